@@ -1,0 +1,76 @@
+#include "Utils/Log/Alert.h"
+
+#include "Utils/Log/Log.h"
+#include "Utils/PAL/Symbols.h"
+
+#include <IConsoleLogger.h>
+
+#include <typeinfo>
+
+namespace {
+
+using StaticSingletonFactory = void* (*)(const char*, void* (*)(), void (*)(void*));
+
+// Where the host keeps the head of its listener chain; null when it keeps none.
+IConsoleLogger** ListenerHeadSlot() {
+    static IConsoleLogger** const slot = [] {
+        auto factory = reinterpret_cast<StaticSingletonFactory>(Tolk::PAL::FindMainProgramSymbol("StaticSingletonFactory"));
+        if (!factory) return static_cast<IConsoleLogger**>(nullptr);
+        return static_cast<IConsoleLogger**>(factory(typeid(IConsoleLogger*).name(), nullptr, nullptr));
+    }();
+    return slot;
+}
+
+}  // namespace
+
+IConsoleLogger* GetConsoleLoggers() {
+    IConsoleLogger** slot = ListenerHeadSlot();
+    return slot ? *slot : nullptr;
+}
+
+namespace internal {
+
+void alert(const char* component, const char* kind, const char* function, const char* file, std::uint32_t line,
+           const std::string& message, int* mute_token) {
+    for (IConsoleLogger* listener = GetConsoleLoggers(); listener; listener = listener->next)
+        listener->Log(component, kind, function, file, line, message);
+    CLogInterface& log = CLogInterface::GetInstance();
+    if (CLogRecord* record = log.AllocateRecord(mute_token))
+        CLogRecord::Fill(record, component, kind, function, file, line, message, mute_token);
+    log.IsEnabled(component, kind, function, file);
+}
+
+std::string qualified_function_name(std::string_view pretty) {
+    if (auto with = pretty.rfind(" [with "); with != std::string_view::npos) pretty = pretty.substr(0, with);
+    // The parameter list is the last parenthesised group at nesting depth 0.
+    std::size_t open = std::string_view::npos;
+    int depth = 0;
+    for (std::size_t i = pretty.size(); i-- > 0;) {
+        const char c = pretty[i];
+        if (c == ')') {
+            ++depth;
+        } else if (c == '(') {
+            if (--depth == 0) {
+                open = i;
+                break;
+            }
+        }
+    }
+    if (open == std::string_view::npos) return std::string(pretty);
+    std::size_t begin = open;
+    int angle = 0;
+    while (begin > 0) {
+        const char c = pretty[begin - 1];
+        if (c == '>') ++angle;
+        if (c == '<') --angle;
+        if (c == ' ' && angle == 0) break;
+        --begin;
+    }
+    return std::string(pretty.substr(begin, open - begin));
+}
+
+std::string code_message(const char* condition, const char* code_expression, const error::code_accessor_t& record) {
+    return std::string(condition) + ": " + to_string(code_expression) + ":" + record.text;
+}
+
+}  // namespace internal

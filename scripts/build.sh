@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# build.sh KIND: configures and builds build/KIND (release, asan or tsan).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}
+case "$kind" in
+  release) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan)    extra=(-DCMAKE_BUILD_TYPE=Debug -DSKORNE_SANITIZE=address,undefined -DSKORNE_BUILD_BENCHMARKS=OFF) ;;
+  tsan)    extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKORNE_SANITIZE=thread -DSKORNE_BUILD_BENCHMARKS=OFF) ;;
+  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+esac
+cmake -S "$root" -B "$root/build/$kind" -G Ninja -DSKORNE_WERROR=ON "${extra[@]}" >/dev/null
+cmake --build "$root/build/$kind" --parallel "$(nproc)" "${@:2}"

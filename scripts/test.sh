@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: plain, under
+# AddressSanitizer with UndefinedBehaviorSanitizer, and the concurrency
+# tests under ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1
+status=0
+for kind in release asan tsan; do
+  echo "== $kind"
+  "$root/scripts/build.sh" "$kind"
+  label=()
+  [ "$kind" = tsan ] && label=(-L concurrency)
+  ctest --test-dir "$root/build/$kind" --output-on-failure -j "$jobs" "${label[@]}" || status=1
+done
+exit $status
