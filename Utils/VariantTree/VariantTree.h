@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Utils/VariantTree/VariantTreeInterfaces.h"
+
+#include <list>
+#include <memory>
+
+namespace Tolk {
+
+// The variant tree: nodes and attributes live in lists owned by their parents,
+// so handles stay valid until their node or attribute (or an ancestor) is
+// removed. Wrong arguments never throw: they alert and give null, false, the
+// empty name or the empty variant.
+class CVariantTree : public IVariantTree {
+public:
+    class CNode;
+
+    class CAttribute : public IAttr {
+    public:
+        CAttribute(CNode* owner, const TName& name, CVariant value) : m_owner(owner), m_name(name), m_value(std::move(value)) {}
+
+        CNode* m_owner;
+        TName m_name;
+        CVariant m_value;
+        std::list<CAttribute>::iterator m_position;
+    };
+
+    class CNode : public INode {
+    public:
+        CNode(CNode* parent, CNode* link, const TName& name) : m_parent(parent), m_link(link), m_name(name) {}
+
+        CNode* m_parent;
+        // The node whose content this one shows; null for an ordinary node. Not owned.
+        CNode* m_link;
+        std::list<CNode>::iterator m_position;
+        std::list<CNode> m_children;
+        std::list<CAttribute> m_attributes;
+        TName m_name;
+    };
+
+    CVariantTree();
+    // The source is left without a root and may then only be destroyed.
+    CVariantTree(CVariantTree&& other) noexcept;
+    CVariantTree(const CVariantTree&) = delete;
+    CVariantTree& operator=(const CVariantTree&) = delete;
+    CVariantTree& operator=(CVariantTree&&) = delete;
+
+    using IVariantTreeNavigator::GetAttributeValue;
+
+    const TName& GetName(INode* node) const override;
+    INode* GetFirstChild(INode* node) const override;
+    IAttr* GetNext(IAttr* attribute) const override;
+    INode* GetNext(INode* node) const override;
+    INode* GetParent(IAttr* attribute) const override;
+    INode* GetParent(INode* node) const override;
+    bool SetAttributeValue(IAttr* attribute, const CVariant& value) override;
+    IAttr* GetFirstAttribute(INode* node) const override;
+    const TName& GetAttributeName(IAttr* attribute) const override;
+    const CVariant& GetAttributeValue(IAttr* attribute) override;
+    const CVariant& GetAttributeValue(IAttr* attribute) const override;
+    // Searches the node's own attributes only: a link node's target is not searched.
+    IAttr* GetAttributeByName(INode* node, const TName& name) const override;
+    ~CVariantTree() override;
+
+    INode* CreateNode(std::uint32_t position, INode* relative, const TName& name) override;
+    // Refuses (alert, null) a target from whose content the new node could be
+    // reached again, such as its parent or an ancestor, so that no walk through
+    // links loops.
+    INode* CreateLinkNode(std::uint32_t position, INode* relative, INode* target) override;
+    void RemoveNode(INode* node) override;
+    IAttr* AddAttribute(INode* node, const TName& name, CVariant&& value) override;
+    IAttr* AddAttribute(INode* node, const TName& name, const CVariant& value) override;
+    void RemoveAttribute(IAttr* attribute) override;
+
+private:
+    CNode* ToNode(INode* node) const;
+    // The list and the place where a new node goes; a null list when the
+    // position is not possible.
+    CNode* PlacementParent(std::uint32_t position, CNode* relative) const;
+    CNode* Place(std::uint32_t position, CNode* relative, CNode* parent, CNode* link, const TName& name);
+    bool ReachesAncestor(CNode* target, CNode* parent) const;
+
+    std::unique_ptr<CNode> m_root;
+};
+
+}  // namespace Tolk
