@@ -5,6 +5,7 @@
 
 #include <IConsoleLogger.h>
 
+#include <atomic>
 #include <typeinfo>
 
 namespace {
@@ -25,19 +26,26 @@ IConsoleLogger** ListenerHeadSlot() {
 
 IConsoleLogger* GetConsoleLoggers() {
     IConsoleLogger** slot = ListenerHeadSlot();
-    return slot ? *slot : nullptr;
+    // The host may install listeners while other threads alert.
+    return slot ? std::atomic_ref<IConsoleLogger*>(*slot).load(std::memory_order_acquire) : nullptr;
 }
 
 namespace internal {
 
-void alert(const char* component, const char* kind, const char* function, const char* file, std::uint32_t line,
-           const std::string& message, int* mute_token) {
+void alert_without_sources(const char* component, const char* kind, const char* function, const char* file,
+                           std::uint32_t line, const std::string& message, int* mute_token) {
     for (IConsoleLogger* listener = GetConsoleLoggers(); listener; listener = listener->next)
         listener->Log(component, kind, function, file, line, message);
     CLogInterface& log = CLogInterface::GetInstance();
     if (CLogRecord* record = log.AllocateRecord(mute_token))
         CLogRecord::Fill(record, component, kind, function, file, line, message, mute_token);
-    log.IsEnabled(component, kind, function, file);
+}
+
+void alert(const char* component, const char* kind, const char* function, const char* file, std::uint32_t line,
+           const std::string& message, int* mute_token) {
+    alert_without_sources(component, kind, function, file, line, message, mute_token);
+    // Entering the names is how they reach the filter file.
+    CLogInterface::GetInstance().IsEnabled(component, kind, function, file);
 }
 
 std::string qualified_function_name(std::string_view pretty) {

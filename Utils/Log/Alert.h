@@ -20,6 +20,11 @@ namespace internal {
 void alert(const char* component, const char* kind, const char* function, const char* file, std::uint32_t line,
            const std::string& message, int* mute_token);
 
+// The alert without entering its names into the log's source tables: the
+// listeners and the log record only.
+void alert_without_sources(const char* component, const char* kind, const char* function, const char* file,
+                           std::uint32_t line, const std::string& message, int* mute_token);
+
 template <class T>
 std::string to_string(const T& value) {
     std::ostringstream stream;

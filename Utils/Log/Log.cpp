@@ -1,22 +1,75 @@
 #include "Utils/Log/Log.h"
 
+#include "Utils/Log/SharedLog.h"
+#include "Utils/Log/ThreadObject.h"
+#include "Utils/PAL/Symbols.h"
+
+#include <dlfcn.h>
+#include <time.h>
+
+#include <typeinfo>
+
 namespace {
 
-// Logs nothing: the log of a process whose host offers no shared log.
-class CDummyLog final : public CLogInterface {
-public:
-    CLogInterface& SetFolder(const std::string&) override { return *this; }
-    CLogInterface& SetMaxSize(std::uint64_t) override { return *this; }
-    CLogRecord* AllocateRecord(int*) override { return nullptr; }
-    bool IsEnabled(const char*, const char*, const char*, const char*) override { return false; }
-};
+using StaticSingletonFactory = void* (*)(const char*, void* (*)(), void (*)(void*));
+
+// The writer thread runs this object's code for as long as the log lives, so
+// the object that created the log is never unloaded. The main program returns
+// no handle here and needs none.
+void KeepThisObjectLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&KeepThisObjectLoaded), &info) && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+void* CreateSharedLog() {
+    KeepThisObjectLoaded();
+    return static_cast<CLogInterface*>(new CLog());
+}
+
+void DestroySharedLog(void* log) { delete static_cast<CLogInterface*>(log); }
+
+CLogInterface& ResolveInstance() {
+    if (const auto factory =
+            reinterpret_cast<StaticSingletonFactory>(Tolk::PAL::FindMainProgramSymbol("StaticSingletonFactory")))
+        if (void* log = factory(typeid(CLog).name(), &CreateSharedLog, &DestroySharedLog))
+            return *static_cast<CLogInterface*>(log);
+    // Lives for the whole process, so that alerts from late destructors still find it.
+    return *new CDummyLog;
+}
 
 }  // namespace
 
 CLogInterface& CLogInterface::GetInstance() {
-    static CDummyLog dummy;
-    return dummy;
+    static CLogInterface& instance = ResolveInstance();
+    return instance;
 }
 
-void CLogRecord::Fill(CLogRecord*, const char*, const char*, const char*, const char*, std::uint32_t,
-                      const std::string&, int*) {}
+std::int64_t MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void CLogRecord::Fill(CLogRecord* record, const char* component, const char* kind, const char* function,
+                      const char* file, std::uint32_t line, const std::string& message, int* mute_token) {
+    record->file = file ? file : "";
+    record->timestamp = MonotonicNanoseconds();
+    record->thread_id = CurrentThreadId();
+    record->kind = kind ? kind : "";
+    record->function = function ? function : "";
+    record->component = component ? component : "";
+    record->message = message;
+    record->mute_token = mute_token;
+    record->line = line;
+    record->m_complete.store(true, std::memory_order_release);
+}
+
+void CLogRecord::Clear() {
+    // Slots keep their storage for reuse, but not that of a huge message.
+    constexpr std::size_t kKeptMessageCapacity = 4096;
+    if (message.capacity() > kKeptMessageCapacity) std::string().swap(message);
+    file.clear();
+    line = 0;
+    m_complete.store(false, std::memory_order_relaxed);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <IConsoleLogger.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A stand-in for the host executable: its singleton registry, exported as
+// "StaticSingletonFactory", and its chain of console listeners. Link it into a
+// test executable built with exported symbols.
+namespace TestHost {
+
+// A console listener that keeps every alert it receives.
+class RecordingConsoleLogger final : public IConsoleLogger {
+public:
+    struct Entry {
+        std::string component;
+        std::string kind;
+        std::string function;
+        std::string file;
+        std::uint32_t line = 0;
+        std::string message;
+    };
+
+    void Log(const char* component, const char* kind, const char* function, const char* file, std::uint32_t line,
+             const std::string& message) override;
+    std::vector<Entry> Entries() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+// Puts the listener at the head of the chain. Call while no thread alerts.
+void InstallConsoleLogger(IConsoleLogger& listener);
+// Empties the chain. Call while no thread alerts.
+void RemoveConsoleLoggers();
+
+// The object registered under the name, or null.
+void* FindSingleton(const char* name);
+
+}  // namespace TestHost

@@ -1,0 +1,240 @@
+// The file side of the shared log: folder, log files, rotation, clean-up and
+// the filter file. Lines end with "\n" and the byte count is the bytes written.
+#include "Utils/Log/FileLock.h"
+#include "Utils/Log/LogText.h"
+#include "Utils/Log/SharedLog.h"
+#include "Utils/Log/SourceFilter.h"
+#include "Utils/PAL/Paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Enough tries for every file one millisecond can see.
+constexpr unsigned kMaxNameSuffix = 1000;
+
+std::uint64_t MegabytesToBytes(std::uint64_t megabytes, unsigned shift) {
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() >> shift;
+    return megabytes > limit ? std::numeric_limits<std::uint64_t>::max() : megabytes << shift;
+}
+
+// Writes all bytes, going on after short writes and interruptions; the count
+// of bytes that reached the file, which is short of the text's size on failure.
+std::size_t WriteAll(int handle, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = write(handle, text.data() + done, text.size() - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return done;
+}
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// A lock on the whole of an open file; fails at once when another open file
+// description holds a conflicting one.
+bool LockWholeFile(int handle, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return fcntl(handle, F_OFD_SETLK, &range) == 0;
+}
+
+// Renames without replacing an existing file of the new name.
+void RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) return;
+    // The file system lacks the flag: a link fails on an existing name too.
+    if (link(from.c_str(), to.c_str()) == 0) unlink(from.c_str());
+}
+
+struct FolderEntry {
+    std::string path;
+    std::uint64_t size;
+    std::int64_t created;  // nanoseconds
+};
+
+std::vector<FolderEntry> ListMatching(const std::string& folder, const char* pattern) {
+    std::vector<FolderEntry> entries;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) return entries;
+    while (const dirent* item = readdir(directory)) {
+        if (fnmatch(pattern, item->d_name, 0) != 0) continue;
+        std::string path = folder + item->d_name;
+        struct statx status {};
+        if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME,
+                  &status) != 0 ||
+            !S_ISREG(status.stx_mode))
+            continue;
+        const auto& stamp = (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_mtime;
+        entries.push_back({std::move(path), status.stx_size, stamp.tv_sec * 1'000'000'000LL + stamp.tv_nsec});
+    }
+    closedir(directory);
+    return entries;
+}
+
+// Deletes the file unless a writer holds it locked; true when it is gone.
+bool DeleteUnlessLocked(const std::string& path) {
+    const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (handle < 0) return false;
+    const bool deleted = LockWholeFile(handle, F_RDLCK) && unlink(path.c_str()) == 0;
+    close(handle);
+    return deleted;
+}
+
+}  // namespace
+
+CLogInterface& CLog::SetFolder(const std::string& folder) {
+    std::string stored = folder;
+    OS_UTILS::NormalizeSlashes(stored);
+    if (stored.empty() || stored.back() != '/') stored.push_back('/');
+    OS_UTILS::MakeDirectory(stored);
+    CScopedLock guard(m_fileLock);
+    if (stored != m_folder) CloseFile();
+    m_folder = std::move(stored);
+    ReloadDisabledSources();
+    return *this;
+}
+
+std::uint64_t CLog::FileByteLimit() const {
+    return std::min(MegabytesToBytes(m_maxSize.load(std::memory_order_relaxed), 19), kMaxFileBytes);
+}
+
+std::uint32_t CLog::WriteLine(const std::string& line) {
+    if (m_folder.empty()) return 1;
+    std::string with_header;
+    const std::string* text = &line;
+    if (m_file < 0) {
+        if (!StartFile()) return 0;
+        with_header.append(kLogHeader).append(line);
+        text = &with_header;
+    }
+    const std::size_t written = WriteAll(m_file, *text);
+    m_bytesWritten += written;
+    if (written != text->size()) return 0;
+    if (m_bytesWritten > FileByteLimit()) CloseFile();
+    return 1;
+}
+
+bool CLog::StartFile() {
+    std::optional<CFileLock> folder_lock;
+    try {
+        folder_lock.emplace(m_folder, true);
+    } catch (const std::runtime_error&) {
+        // The folder is missing: no file this time, the next line tries again.
+        return false;
+    }
+    if (!folder_lock->IsLocked()) return false;
+    CleanupFolder(m_folder, MegabytesToBytes(m_maxSize.load(std::memory_order_relaxed), 20), kLogFilePattern);
+    LoadDisabledSources();
+    return OpenNewFile();
+}
+
+bool CLog::OpenNewFile() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const auto milliseconds = static_cast<unsigned>(now.tv_nsec / 1'000'000);
+    for (unsigned suffix = 0; suffix < kMaxNameSuffix; ++suffix) {
+        std::string name = MakeLogFileName(local, milliseconds, suffix);
+        if (name.empty()) return false;
+        if (Exists(m_folder + ClosedLogFileName(name))) continue;
+        const int handle = open((m_folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (handle < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        // Held while the file is written, so that no clean-up deletes it.
+        LockWholeFile(handle, F_WRLCK);
+        m_file = handle;
+        m_fileName = std::move(name);
+        m_bytesWritten = 0;
+        return true;
+    }
+    return false;
+}
+
+void CLog::CloseFile() {
+    if (m_file < 0) return;
+    // Renamed while the lock is still held.
+    RenameNoReplace(m_folder + m_fileName, m_folder + ClosedLogFileName(m_fileName));
+    close(m_file);
+    m_file = -1;
+    m_bytesWritten = 0;
+    SaveDisabledSources();
+}
+
+void CLog::CleanupFolder(const std::string& folder, std::uint64_t budget_bytes, const char* pattern) {
+    std::vector<FolderEntry> entries = ListMatching(folder, pattern);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const FolderEntry& a, const FolderEntry& b) { return a.created < b.created; });
+    std::uint64_t total = 0;
+    for (const FolderEntry& entry : entries) total += entry.size;
+    for (const FolderEntry& entry : entries) {
+        if (total < budget_bytes) break;
+        if (DeleteUnlessLocked(entry.path)) total -= entry.size;
+    }
+}
+
+void CLog::LoadDisabledSources() {
+    std::ifstream file(m_folder + kFilterFileName);
+    if (!file) return;
+    const SourceTables listed = ParseDisabledSources(file);
+    CScopedLock guard(m_lock);
+    if (MergeDisabledSources({&m_kinds, &m_files, &m_functions, &m_components}, listed)) BumpGeneration();
+}
+
+void CLog::ReloadDisabledSources() {
+    CScopedLock guard(m_fileLock);
+    if (m_folder.empty()) return;
+    try {
+        CFileLock folder_lock(m_folder, true);
+        if (folder_lock.IsLocked()) LoadDisabledSources();
+    } catch (const std::exception&) {
+        // A folder that is missing now is looked at again next time.
+    }
+}
+
+void CLog::SaveDisabledSources() {
+    try {
+        CScopedLock guard(m_fileLock);
+        if (m_folder.empty()) return;
+        CFileLock folder_lock(m_folder, true);
+        if (!folder_lock.IsLocked()) return;
+        LoadDisabledSources();
+        SourceTables snapshot;
+        {
+            CScopedLock tables(m_lock);
+            snapshot = {m_kinds, m_files, m_functions, m_components};
+        }
+        const std::string text = FormatDisabledSources(snapshot);
+        const int handle = open((m_folder + kFilterFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (handle < 0) return;
+        WriteAll(handle, text);
+        close(handle);
+    } catch (const std::exception&) {
+        // A folder that is missing now is looked at again next time.
+    }
+}

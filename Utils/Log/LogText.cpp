@@ -1,0 +1,72 @@
+#include "Utils/Log/LogText.h"
+
+#include "Utils/Log/Log.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <string_view>
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+namespace {
+
+// Prints into a fixed buffer; the text is cut at the buffer's end.
+template <std::size_t Size, class... Args>
+std::string_view PrintBounded(std::array<char, Size>& buffer, const char* format, Args... args) {
+    const int length = std::snprintf(buffer.data(), buffer.size(), format, args...);
+    if (length < 0) return {};
+    return {buffer.data(), std::min(static_cast<std::size_t>(length), buffer.size() - 1)};
+}
+
+// Takes at most `room` characters of the text and lowers `room` by what it took.
+std::string_view TakeWithin(const std::string& text, std::size_t& room) {
+    const std::size_t taken = std::min(text.size(), room);
+    room -= taken;
+    return {text.data(), taken};
+}
+
+}  // namespace
+
+std::string FormatLogLine(const CLogRecord& record, std::int64_t start_nanoseconds) {
+    // Microseconds first, whole, then seconds: six decimals with no rounding.
+    const std::int64_t microseconds = (record.timestamp - start_nanoseconds) / 1000;
+    const double seconds = static_cast<double>(microseconds) / 1'000'000.0;
+
+    std::array<char, 32> line_buffer{};
+    std::array<char, 64> tail_buffer{};
+    const std::string_view line_part = PrintBounded(line_buffer, "(%" PRIu32 "):\t", record.line);
+    const std::string_view tail_part = PrintBounded(tail_buffer, "\t0x%" PRIX32 "\t%f\t", record.thread_id, seconds);
+
+    // Three tabs separate function, component and kind.
+    std::size_t room = kMaxFormattedPart - line_part.size() - tail_part.size() - 2;
+    const std::string_view kind = TakeWithin(record.kind, room);
+    const std::string_view component = TakeWithin(record.component, room);
+    const std::string_view function = TakeWithin(record.function, room);
+
+    std::string line;
+    line.reserve(record.file.size() + kMaxFormattedPart + record.message.size() + 1);
+    line.append(record.file).append(line_part).append(function).append(1, '\t').append(component);
+    line.append(1, '\t').append(kind).append(tail_part).append(record.message).append(1, '\n');
+    return line;
+}
+
+std::string MakeLogFileName(const std::tm& local_time, unsigned milliseconds, unsigned suffix) {
+    std::array<char, 79> stamp{};
+    if (std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d_%H.%M.%S", &local_time) == 0) return {};
+    std::array<char, 99> name{};
+    const std::string_view text = suffix == 0
+        ? PrintBounded(name, "%s_%u.last.tsv", stamp.data(), milliseconds)
+        : PrintBounded(name, "%s_%u-%u.last.tsv", stamp.data(), milliseconds, suffix);
+    return std::string(text);
+}
+
+std::string ClosedLogFileName(std::string name) {
+    ReplaceAll(name, ".last.", ".");
+    return name;
+}
