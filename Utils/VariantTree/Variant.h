@@ -202,7 +202,12 @@ public:
     static constexpr bool kInline = sizeof(T) <= 8 && alignof(T) <= 8;
 
     template <class... Args>
-    explicit Holder(Args&&... args) : m_value(std::forward<Args>(args)...) {}
+    explicit Holder(Args&&... args) : m_value(std::forward<Args>(args)...) {
+        // An empty marker's one byte is copied as it stands, which may be any
+        // value; keep it zero, as the variant's unused bytes are.
+        if constexpr (std::is_empty_v<T> && std::is_trivially_copyable_v<T>)
+            std::memset(static_cast<void*>(&m_value), 0, sizeof(T));
+    }
 
     void* GetValue() override { return &m_value; }
     const void* GetConstValue() const override { return &m_value; }
