@@ -9,7 +9,10 @@ endforeach()
 
 get_filename_component(input_name ${INPUT} NAME)
 file(READ ${INPUT} hex HEX)
-# Sixteen bytes to a line keeps the generated source readable in a debugger.
+if(hex STREQUAL "")
+  message(FATAL_ERROR "${INPUT} is empty: a built-in document needs its text")
+endif()
+# Sixteen bytes to a line.
 string(LENGTH "${hex}" hex_length)
 set(bytes "")
 set(offset 0)
@@ -20,12 +23,11 @@ while(offset LESS hex_length)
   math(EXPR offset "${offset} + 32")
 endwhile()
 
-set(header "CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h")
-if(hex STREQUAL "")
-  set(definition "const std::string ${VARIABLE};\n")
-else()
-  set(definition
-"namespace {
+file(WRITE ${OUTPUT}
+"// Generated at build time from ${input_name}; edit that file instead.
+#include \"CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h\"
+
+namespace {
 // unsigned, so that bytes above 0x7f need no narrowing.
 constexpr unsigned char kBytes[] = {
 ${bytes}};
@@ -33,10 +35,3 @@ ${bytes}};
 
 const std::string ${VARIABLE}(reinterpret_cast<const char*>(kBytes), sizeof(kBytes));
 ")
-endif()
-
-file(WRITE ${OUTPUT}
-"// Generated at build time from ${input_name}; edit that file instead.
-#include \"${header}\"
-
-${definition}")
