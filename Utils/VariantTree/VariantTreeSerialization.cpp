@@ -1,9 +1,7 @@
 #include "Utils/VariantTree/VariantTreeSerialization.h"
 
 #include "Utils/Log/Alert.h"
-#include "Utils/Log/Log.h"
 
-#include <IConsoleLogger.h>
 #include <expat.h>
 
 #include <algorithm>
@@ -226,21 +224,15 @@ bool ParsePieces(XML_Parser parser, std::string_view text, std::size_t pieceSize
     }
 }
 
-// A failed document is reported under "Variant"/"Error": to the console
-// listeners and into a log record, without asking the log whether the source
-// is enabled.
+// A failed document is reported under "Variant"/"Error", without entering
+// its names into the log's source tables.
 void ReportFailedDocument(XML_Parser parser) {
-    const XML_Error code = XML_GetErrorCode(parser);
-    const XML_LChar* reason = XML_ErrorString(code);
+    const XML_LChar* reason = XML_ErrorString(XML_GetErrorCode(parser));
     const std::string message = "XML deserialization failed on line " +
                                 std::to_string(XML_GetCurrentLineNumber(parser)) + ": " + (reason ? reason : "");
     static int muteToken = 0;
-    constexpr const char* kFunction = "Tolk::DeserializeFromXml";
-    const std::uint32_t line = __LINE__;
-    for (IConsoleLogger* listener = GetConsoleLoggers(); listener; listener = listener->next)
-        listener->Log("Variant", "Error", kFunction, __FILE__, line, message);
-    if (CLogRecord* record = CLogInterface::GetInstance().AllocateRecord(&muteToken))
-        CLogRecord::Fill(record, "Variant", "Error", kFunction, __FILE__, line, message, &muteToken);
+    internal::alert_without_sources("Variant", "Error", "Tolk::DeserializeFromXml", __FILE__, __LINE__, message,
+                                    &muteToken);
 }
 
 struct ParserFree {

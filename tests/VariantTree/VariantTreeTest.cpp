@@ -21,7 +21,7 @@ class VariantTreeTest : public testing::Test {
 protected:
     std::vector<std::string> AlertMessages() const {
         std::vector<std::string> messages;
-        for (const auto& record : alerts.records) messages.push_back(record.message);
+        for (const auto& record : alerts.Records()) messages.push_back(record.message);
         return messages;
     }
 
@@ -38,7 +38,7 @@ TEST_F(VariantTreeTest, NewTreeHoldsOnlyAnEmptyNamedRoot) {
     EXPECT_EQ(api.GetFirstAttribute(nullptr), nullptr);
     EXPECT_EQ(api.GetNext(static_cast<INode*>(nullptr)), nullptr);
     EXPECT_EQ(api.GetParent(static_cast<INode*>(nullptr)), nullptr);
-    EXPECT_TRUE(alerts.records.empty());
+    EXPECT_TRUE(alerts.Records().empty());
 }
 
 TEST_F(VariantTreeTest, NullNameIsRefusedEmptyNameIsOrdinary) {
@@ -48,12 +48,12 @@ TEST_F(VariantTreeTest, NullNameIsRefusedEmptyNameIsOrdinary) {
     EXPECT_EQ(api.AddAttribute(nullptr, TName(), kept), nullptr);
     EXPECT_EQ(api.GetAttributeByName(nullptr, TName()), nullptr);
     EXPECT_EQ(AlertMessages(), std::vector<std::string>(4, "name != TName(): "));
-    for (const auto& record : alerts.records) {
+    for (const auto& record : alerts.Records()) {
         EXPECT_EQ(record.component, "Tolk");
         EXPECT_EQ(record.kind, "ERROR");
     }
-    EXPECT_EQ(alerts.records[0].function, "Tolk::CVariantTree::CreateNode");
-    EXPECT_EQ(alerts.records[3].function, "Tolk::CVariantTree::GetAttributeByName");
+    EXPECT_EQ(alerts.Records()[0].function, "Tolk::CVariantTree::CreateNode");
+    EXPECT_EQ(alerts.Records()[3].function, "Tolk::CVariantTree::GetAttributeByName");
     EXPECT_EQ(Dump(tree), "");
 
     INode* unnamed = api.CreateNode(IVariantTree::LastChild, nullptr, TName(""));
@@ -71,9 +71,9 @@ TEST_F(VariantTreeTest, NullAttributeIsReportedByEverySlot) {
     EXPECT_EQ(&readOnly.GetAttributeValue(static_cast<IAttr*>(nullptr)), &CVariant::Empty());
     EXPECT_EQ(&api.GetAttributeValue(static_cast<IAttr*>(nullptr)), &CVariant::Empty());
     EXPECT_EQ(AlertMessages(), std::vector<std::string>(6, "attribute: "));
-    EXPECT_EQ(alerts.records[2].function, "Tolk::CVariantTree::SetAttributeValue");
+    EXPECT_EQ(alerts.Records()[2].function, "Tolk::CVariantTree::SetAttributeValue");
     api.RemoveAttribute(nullptr);
-    EXPECT_EQ(alerts.records.size(), 6u);
+    EXPECT_EQ(alerts.Records().size(), 6u);
 }
 
 TEST_F(VariantTreeTest, PositionsPlaceNodesAmongSiblings) {
@@ -99,7 +99,7 @@ TEST_F(VariantTreeTest, RootHasNoSiblingPositions) {
     EXPECT_EQ(api.CreateNode(IVariantTree::NextSibling, nullptr, "X"), nullptr);
     EXPECT_EQ(api.CreateLinkNode(IVariantTree::NextSibling, nullptr, api.GetFirstChild(nullptr)), nullptr);
     EXPECT_EQ(Dump(tree), "A");
-    EXPECT_TRUE(alerts.records.empty());
+    EXPECT_TRUE(alerts.Records().empty());
 }
 
 TEST_F(VariantTreeTest, ParentsAndSiblingsEndAtTheRoot) {
@@ -113,7 +113,7 @@ TEST_F(VariantTreeTest, ParentsAndSiblingsEndAtTheRoot) {
     EXPECT_EQ(api.GetParent(innerAttribute), inner);
     EXPECT_EQ(api.GetNext(top), nullptr);
     EXPECT_EQ(api.GetNext(inner), nullptr);
-    EXPECT_TRUE(alerts.records.empty());
+    EXPECT_TRUE(alerts.Records().empty());
 }
 
 TEST_F(VariantTreeTest, AttributesKeepOrderAndDuplicateNames) {
@@ -138,7 +138,7 @@ TEST_F(VariantTreeTest, AttributeValueByNameForMissingAndNullNames) {
     INode* node = Child(nullptr, "n");
     api.AddAttribute(node, "v", CVariant(1));
     EXPECT_TRUE(api.GetAttributeValue(node, "missing").IsEmpty());
-    EXPECT_TRUE(alerts.records.empty());
+    EXPECT_TRUE(alerts.Records().empty());
     EXPECT_TRUE(api.GetAttributeValue(node, TName()).IsEmpty());
     EXPECT_EQ(AlertMessages(), std::vector<std::string>{"name != TName(): "});
 }
@@ -262,8 +262,8 @@ TEST_F(VariantTreeLinks, LinksThatWouldLoopAreRefused) {
     // Through another link: H shows T's content, so a link to H inside T loops.
     ASSERT_NE(api.CreateLinkNode(IVariantTree::LastChild, holder, target), nullptr);
     EXPECT_EQ(api.CreateLinkNode(IVariantTree::LastChild, c2, holder), nullptr);
-    EXPECT_EQ(alerts.records.size(), 5u);
-    for (const auto& record : alerts.records) EXPECT_EQ(record.function, "Tolk::CVariantTree::CreateLinkNode");
+    EXPECT_EQ(alerts.Records().size(), 5u);
+    for (const auto& record : alerts.Records()) EXPECT_EQ(record.function, "Tolk::CVariantTree::CreateLinkNode");
     EXPECT_EQ(Dump(tree), "T(a1=i32:1){C1 C2} H{T(a1=i32:1){C1 C2}}");
 }
 
@@ -272,7 +272,7 @@ TEST_F(VariantTreeLinks, LinksWithoutLoopsAreMade) {
     EXPECT_NE(api.CreateLinkNode(IVariantTree::LastChild, holder, c1), nullptr);
     EXPECT_NE(api.CreateLinkNode(IVariantTree::LastChild, target, holder), nullptr);
     EXPECT_NE(api.CreateLinkNode(IVariantTree::LastChild, c2, c1), nullptr);
-    EXPECT_TRUE(alerts.records.empty());
+    EXPECT_TRUE(alerts.Records().empty());
     EXPECT_EQ(Dump(tree), "T(a1=i32:1){C1 C2{C1} H{C1}} H{C1}");
 }
 

@@ -3,35 +3,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <new>
-#include <typeinfo>
 
 namespace {
 
 std::atomic<std::uint64_t> g_allocations{0};
 std::atomic<std::int64_t> g_liveBlocks{0};
 
-IConsoleLogger*& ListenerHead() {
-    static IConsoleLogger* head = nullptr;
-    return head;
-}
-
 }  // namespace
-
-// The host executable's singleton export: the listener chain's head slot, and
-// any other singleton made on first request through its create function.
-extern "C" __attribute__((visibility("default"))) void* StaticSingletonFactory(const char* name, void* (*create)(),
-                                                                               void (*)(void*)) {
-    if (std::string(name) == typeid(IConsoleLogger*).name()) return &ListenerHead();
-    static std::mutex lock;
-    static std::map<std::string, void*> singletons;
-    std::lock_guard guard(lock);
-    auto [entry, added] = singletons.emplace(name, nullptr);
-    if (added && create) entry->second = create();
-    return entry->second;
-}
 
 // These are the allocator replacements themselves: free() pairs with their malloc().
 #pragma GCC diagnostic push
@@ -53,16 +32,15 @@ void operator delete(void* block, std::size_t) noexcept { operator delete(block)
 
 namespace VariantTreeTest {
 
-AlertRecorder::AlertRecorder() : m_previous(ListenerHead()) {
-    next = m_previous;
-    ListenerHead() = this;
-}
+AlertRecorder::AlertRecorder() { TestHost::InstallConsoleLogger(m_listener); }
 
-AlertRecorder::~AlertRecorder() { ListenerHead() = m_previous; }
+AlertRecorder::~AlertRecorder() { TestHost::RemoveConsoleLoggers(); }
 
-void AlertRecorder::Log(const char* component, const char* kind, const char* function, const char*, std::uint32_t,
-                        const std::string& message) {
-    records.push_back({component, kind, function, message});
+std::vector<AlertRecord> AlertRecorder::Records() const {
+    std::vector<AlertRecord> records;
+    for (const auto& entry : m_listener.Entries())
+        records.push_back({entry.component, entry.kind, entry.function, entry.message});
+    return records;
 }
 
 std::uint64_t AllocationCount() { return g_allocations.load(); }

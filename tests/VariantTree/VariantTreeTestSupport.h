@@ -2,7 +2,7 @@
 
 #include "Utils/VariantTree/VariantTreeInterfaces.h"
 
-#include <IConsoleLogger.h>
+#include "StandIns/TestHost/TestHost.h"
 
 #include <cstdint>
 #include <string>
@@ -17,22 +17,19 @@ struct AlertRecord {
     std::string message;
 };
 
-// Installs itself as the head of the host's console listener chain and keeps
-// every alert written while it lives.
-class AlertRecorder : public IConsoleLogger {
+// Heads the host's console listener chain while it lives and keeps every
+// alert written meanwhile.
+class AlertRecorder {
 public:
     AlertRecorder();
-    ~AlertRecorder() override;
+    ~AlertRecorder();
     AlertRecorder(const AlertRecorder&) = delete;
     AlertRecorder& operator=(const AlertRecorder&) = delete;
 
-    void Log(const char* component, const char* kind, const char* function, const char* file, std::uint32_t line,
-             const std::string& message) override;
-
-    std::vector<AlertRecord> records;
+    std::vector<AlertRecord> Records() const;
 
 private:
-    IConsoleLogger* m_previous;
+    TestHost::RecordingConsoleLogger m_listener;
 };
 
 // A compact text of a tree: the root's attributes in parentheses, then its

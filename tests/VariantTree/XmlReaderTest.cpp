@@ -33,7 +33,7 @@ TEST_P(XmlReaderDocument, BuildsTheTree) {
     CVariantTree tree;
     EXPECT_TRUE(Tolk::DeserializeFromXml(tree, GetParam().document));
     EXPECT_EQ(Dump(tree), GetParam().tree);
-    EXPECT_TRUE(alerts.records.empty());
+    EXPECT_TRUE(alerts.Records().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,8 +209,9 @@ TEST_P(XmlReaderFailure, ReportsTheLineAndKeepsWhatWasBuilt) {
     AlertRecorder alerts;
     CVariantTree tree;
     EXPECT_FALSE(Tolk::DeserializeFromXml(tree, GetParam().document));
-    ASSERT_EQ(alerts.records.size(), 1u);
-    const auto& record = alerts.records.front();
+    ASSERT_EQ(alerts.Records().size(), 1u);
+    const auto records = alerts.Records();
+    const auto& record = records.front();
     EXPECT_EQ(record.component, "Variant");
     EXPECT_EQ(record.kind, "Error");
     EXPECT_EQ(record.function, "Tolk::DeserializeFromXml");
@@ -245,8 +246,8 @@ TEST(XmlReader, FailureInALaterPieceReportsItsLine) {
     AlertRecorder alerts;
     CVariantTree tree;
     EXPECT_FALSE(Tolk::DeserializeFromXml(tree, std::string_view("<a>\n<b/>\n\n<c></a>"), 3));
-    ASSERT_EQ(alerts.records.size(), 1u);
-    EXPECT_EQ(alerts.records.front().message.rfind("XML deserialization failed on line 4: ", 0), 0u);
+    ASSERT_EQ(alerts.Records().size(), 1u);
+    EXPECT_EQ(alerts.Records().front().message.rfind("XML deserialization failed on line 4: ", 0), 0u);
 }
 
 // ---- Handlers given broken input ---------------------------------------------
@@ -259,12 +260,12 @@ TEST(XmlReader, HandlersRefuseBrokenInput) {
     Tolk::XmlTreeBuilder builder{&tree, nullptr};
     const char* attributes[] = {"first", "1", "second", nullptr, "third", "3", nullptr};
     Tolk::StartElement(&builder, "a", attributes);
-    ASSERT_EQ(alerts.records.size(), 3u);
-    EXPECT_EQ(alerts.records[0].message, "p_builder: ");
-    EXPECT_EQ(alerts.records[0].function, "Tolk::StartElement");
-    EXPECT_EQ(alerts.records[1].message, "p_builder: ");
-    EXPECT_EQ(alerts.records[1].function, "Tolk::EndElement");
-    EXPECT_EQ(alerts.records[2].message, "attrs[i + 1]: ");
+    ASSERT_EQ(alerts.Records().size(), 3u);
+    EXPECT_EQ(alerts.Records()[0].message, "p_builder: ");
+    EXPECT_EQ(alerts.Records()[0].function, "Tolk::StartElement");
+    EXPECT_EQ(alerts.Records()[1].message, "p_builder: ");
+    EXPECT_EQ(alerts.Records()[1].function, "Tolk::EndElement");
+    EXPECT_EQ(alerts.Records()[2].message, "attrs[i + 1]: ");
     // The remaining attributes of the element are not handled.
     EXPECT_EQ(Dump(tree), "a(first=str:'1')");
     Tolk::EndElement(&builder, "a");
