@@ -54,6 +54,18 @@ public:
     // A range over new bytes of its own; empty (no owner) when this one is empty.
     SharedByteRange Clone() const;
 
+    // [begin + offset, begin + offset + length) over the same owner, clamped to
+    // this range so that no offset or length can point outside it.
+    SharedByteRange SubRange(std::uint64_t offset, std::uint64_t length) const {
+        const std::uint64_t start = offset < size() ? offset : size();
+        const std::uint64_t count = length < size() - start ? length : size() - start;
+        return {m_begin + start, static_cast<std::size_t>(count), m_owner};
+    }
+    // [begin + n, end) over the same owner, clamped like SubRange.
+    SharedByteRange DropFront(std::uint64_t n) const { return SubRange(n, size()); }
+    // The empty range at this range's end, over the same owner: the end position of a byte walk.
+    SharedByteRange End() const { return {m_end, 0, m_owner}; }
+
     std::uint8_t* begin() const { return m_begin; }
     std::uint8_t* end() const { return m_end; }
     std::uint8_t* data() const { return m_begin; }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "PixelFormats/Core/CheckedArithmetic.h"
+#include "PixelFormats/Core/PixelStreams.h"
+#include "PixelFormats/Core/PlaneDesc.h"
+
+namespace Tolk {
+
+// Cursor over the elements of one plane: a pixel struct, or a stored block for
+// the block-compressed streams (whose element size differs from sizeof(E)).
+// Positions compare signed against the size. Offsets and positions never wrap:
+// any pixel whose bytes cannot be addressed in 64 bits counts as past the end.
+template <class E, std::size_t ElementSize = sizeof(E)>
+class InputPixelStreamBase : public IInputPixelStream {
+public:
+    static constexpr std::uint64_t kElementSize = ElementSize;
+    static_assert(kElementSize > 0);
+
+    // Shares the plane's bytes, derives a pitch of 0 as width x element size and
+    // clips the bytes to height x pitch, so the walk ends right after the last row.
+    InputPixelStreamBase(const IPixelFormatInternal* format, const PlaneDesc& plane)
+        : m_data(plane.data), m_size(plane.size), m_rowPitch(plane.rowPitch) {
+        if (m_rowPitch == 0) m_rowPitch = SaturatingMultiply(m_size.width, kElementSize);
+        const std::uint64_t covered = SaturatingMultiply(m_size.height, m_rowPitch);
+        if (covered < m_data.size()) m_data = m_data.SubRange(0, covered);
+        m_value.format = format;
+    }
+
+    Dimensions GetDimensions() const override { return m_size; }
+    bool IsAtEnd() const override { return !FitsWithin(m_offset, kElementSize, m_data.size()); }
+    PixelPosition GetPosition() const override { return m_position; }
+
+    void Seek(const PixelPosition& position) override {
+        m_position = position;
+        m_offset = m_data.size();
+        std::uint64_t offset = 0;
+        if (IsInside(position) && CheckedElementOffset(m_rowPitch, position.y, position.x, kElementSize, offset))
+            m_offset = offset;
+    }
+
+    void Rewind() override {
+        m_offset = 0;
+        m_position = PixelPosition{};
+    }
+
+    const IPixelFormatInternal* GetFormat() const override { return m_value.format; }
+
+protected:
+    std::int64_t SignedWidth() const { return static_cast<std::int64_t>(m_size.width); }
+    std::int64_t SignedHeight() const { return static_cast<std::int64_t>(m_size.height); }
+
+    bool IsInside(const PixelPosition& p) const {
+        return p.x >= 0 && p.x < SignedWidth() && p.y >= 0 && p.y < SignedHeight();
+    }
+
+    const std::uint8_t* CurrentBytes() const { return m_data.begin() + m_offset; }
+
+    void ClearValues() {
+        for (double& v : m_value.values) v = 0.0;
+    }
+
+    // Stamps the value with the current position and steps to the next pixel
+    // in row order; at a row change the offset is set afresh from the row.
+    const PixelValue* StampAndAdvance() {
+        m_value.x = m_position.x;
+        m_value.y = m_position.y;
+        m_offset = SaturatingAdd(m_offset, kElementSize);
+        constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
+        if (m_position.x != kLast && m_position.x + 1 < SignedWidth()) {
+            ++m_position.x;
+            return &m_value;
+        }
+        m_position.x = 0;
+        if (m_position.y != kLast) ++m_position.y;
+        m_offset = RowOffset(m_position.y);
+        return &m_value;
+    }
+
+    SharedByteRange m_data;
+    Dimensions m_size;
+    std::uint64_t m_rowPitch;
+    std::uint64_t m_offset = 0;
+    PixelPosition m_position;
+    PixelValue m_value;
+
+private:
+    // Rows outside the plane (also negative ones) have no bytes.
+    std::uint64_t RowOffset(std::int64_t y) const {
+        std::uint64_t offset = 0;
+        if (y >= 0 && y < SignedHeight() && CheckedMultiply(m_rowPitch, static_cast<std::uint64_t>(y), offset))
+            return offset;
+        return m_data.size();
+    }
+};
+
+}  // namespace Tolk

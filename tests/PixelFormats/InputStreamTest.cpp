@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "PixelFormats/Core/PixelFormat.h"
+#include "PlaneFixtures.h"
+
+namespace Tolk {
+namespace {
+
+using Testing::MakePlane;
+using Testing::OffsetMarkedBytes;
+
+// One Read as observed: position stamped, whether it carried stored bytes
+// (then red is the byte offset it came from, through the offset markers).
+struct Observed {
+    std::int64_t x;
+    std::int64_t y;
+    bool stored;
+    std::uint32_t offset;
+};
+
+bool operator==(const Observed& a, const Observed& b) {
+    return a.x == b.x && a.y == b.y && a.stored == b.stored && (!a.stored || a.offset == b.offset);
+}
+
+std::ostream& operator<<(std::ostream& out, const Observed& o) {
+    return out << "(" << o.x << "," << o.y << (o.stored ? " @" + std::to_string(o.offset) : std::string(" end")) << ")";
+}
+
+constexpr Observed Pixel(std::int64_t x, std::int64_t y, std::uint32_t offset) { return {x, y, true, offset}; }
+constexpr Observed Zero(std::int64_t x, std::int64_t y) { return {x, y, false, 0}; }
+
+struct CursorCase {
+    const char* label;
+    std::uint64_t width;
+    std::uint64_t height;
+    std::uint64_t rowPitch;
+    std::size_t bytes;
+    bool seek;
+    PixelPosition seekTo;
+    std::vector<Observed> reads;
+    bool endAfter;
+    PixelPosition positionAfter;
+};
+
+class InputCursorTest : public ::testing::TestWithParam<CursorCase> {};
+
+// Reads through R32_UINT over offset-marked bytes: every stored pixel reports
+// the byte offset it was read from.
+TEST_P(InputCursorTest, WalksThePlaneAsTheCursorRulesSay) {
+    const CursorCase& c = GetParam();
+    const PlaneDesc plane = MakePlane(OffsetMarkedBytes(c.bytes), c.width, c.height, c.rowPitch);
+    const InputPixelStreamPtr stream = PixelFormat::R32_UINT->CreatePlaneInputStream(plane);
+    if (c.seek) stream->Seek(c.seekTo);
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+        const bool atEnd = stream->IsAtEnd();
+        const PixelValue* value = stream->Read();
+        const Observed seen{value->x, value->y, !atEnd, static_cast<std::uint32_t>(value->values[1])};
+        EXPECT_EQ(seen, c.reads[i]) << "read " << i;
+        if (atEnd) {
+            for (double v : value->values) EXPECT_EQ(v, 0.0) << "read " << i;
+        }
+    }
+    EXPECT_EQ(stream->IsAtEnd(), c.endAfter);
+    EXPECT_EQ(stream->GetPosition().x, c.positionAfter.x);
+    EXPECT_EQ(stream->GetPosition().y, c.positionAfter.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cursor, InputCursorTest,
+    ::testing::Values(
+        CursorCase{"pitch12", 2, 2, 12, 24, false, {},
+                   {Pixel(0, 0, 0), Pixel(1, 0, 4), Pixel(0, 1, 12), Pixel(1, 1, 16)}, true, {0, 2}},
+        CursorCase{"derivedPitchThenPastTheEnd", 3, 2, 0, 24, false, {},
+                   {Pixel(0, 0, 0), Pixel(1, 0, 4), Pixel(2, 0, 8), Pixel(0, 1, 12), Pixel(1, 1, 16), Pixel(2, 1, 20),
+                    Zero(0, 2), Zero(1, 2), Zero(2, 2), Zero(0, 3)},
+                   true, {1, 3}},
+        CursorCase{"pitchTailNotRead", 3, 2, 16, 28, false, {},
+                   {Pixel(0, 0, 0), Pixel(1, 0, 4), Pixel(2, 0, 8), Pixel(0, 1, 16), Pixel(1, 1, 20), Pixel(2, 1, 24)},
+                   true, {0, 2}},
+        CursorCase{"shortRange", 3, 2, 12, 20, false, {},
+                   {Pixel(0, 0, 0), Pixel(1, 0, 4), Pixel(2, 0, 8), Pixel(0, 1, 12), Pixel(1, 1, 16), Zero(2, 1)},
+                   true, {0, 2}},
+        CursorCase{"endAtThreeFive", 4, 5, 0, 80, true, {3, 5}, {Zero(3, 5)}, true, {0, 6}},
+        CursorCase{"seekLeftOfTheRow", 4, 2, 0, 32, true, {-1, 0},
+                   {Zero(-1, 0), Zero(0, 0), Zero(1, 0), Zero(2, 0), Zero(3, 0), Pixel(0, 1, 16)}, false, {1, 1}},
+        CursorCase{"seekRightOfTheRow", 3, 2, 0, 24, true, {3, 0}, {Zero(3, 0), Pixel(0, 1, 12)}, false, {1, 1}},
+        CursorCase{"seekBelow", 3, 2, 0, 24, true, {0, 2}, {Zero(0, 2)}, true, {1, 2}},
+        CursorCase{"seekAboveComesBackAtRowZero", 2, 2, 0, 16, true, {1, -1}, {Zero(1, -1), Pixel(0, 0, 0)}, false,
+                   {1, 0}},
+        CursorCase{"seekInside", 3, 2, 0, 24, true, {1, 1}, {Pixel(1, 1, 16), Pixel(2, 1, 20)}, true, {0, 2}},
+        CursorCase{"seekInsideButShortRange", 3, 2, 0, 16, true, {2, 1}, {Zero(2, 1)}, true, {0, 2}},
+        CursorCase{"widthZero", 0, 3, 0, 16, false, {}, {Zero(0, 0), Zero(0, 1), Zero(0, 2)}, true, {0, 3}},
+        CursorCase{"heightZero", 2, 0, 0, 16, false, {}, {Zero(0, 0), Zero(1, 0)}, true, {0, 1}},
+        CursorCase{"clippedToHeightTimesPitch", 4, 2, 0, 100, false, {},
+                   {Pixel(0, 0, 0), Pixel(1, 0, 4), Pixel(2, 0, 8), Pixel(3, 0, 12), Pixel(0, 1, 16), Pixel(1, 1, 20),
+                    Pixel(2, 1, 24), Pixel(3, 1, 28), Zero(0, 2)},
+                   true, {1, 2}},
+        CursorCase{"lastRowWithoutPitchTail", 4, 2, 20, 36, false, {},
+                   {Pixel(0, 0, 0), Pixel(1, 0, 4), Pixel(2, 0, 8), Pixel(3, 0, 12), Pixel(0, 1, 20), Pixel(1, 1, 24),
+                    Pixel(2, 1, 28), Pixel(3, 1, 32)},
+                   true, {0, 2}},
+        CursorCase{"overlappingRows", 4, 2, 8, 64, false, {},
+                   {Pixel(0, 0, 0), Pixel(1, 0, 4), Pixel(2, 0, 8), Pixel(3, 0, 12), Pixel(0, 1, 8), Pixel(1, 1, 12),
+                    Zero(2, 1), Zero(3, 1)},
+                   true, {0, 2}},
+        CursorCase{"lessThanOnePixel", 1, 1, 0, 3, false, {}, {Zero(0, 0)}, true, {0, 1}}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(InputStreamTest, RewindLeavesTheEnd) {
+    const PlaneDesc plane = MakePlane(OffsetMarkedBytes(16), 2, 2, 0);
+    const InputPixelStreamPtr stream = PixelFormat::R32_UINT->CreatePlaneInputStream(plane);
+    for (int i = 0; i < 4; ++i) stream->Read();
+    ASSERT_TRUE(stream->IsAtEnd());
+    stream->Rewind();
+    EXPECT_FALSE(stream->IsAtEnd());
+    EXPECT_EQ(stream->GetPosition().x, 0);
+    EXPECT_EQ(stream->GetPosition().y, 0);
+    const PixelValue* value = stream->Read();
+    EXPECT_EQ(value->x, 0);
+    EXPECT_EQ(value->y, 0);
+    EXPECT_EQ(value->values[1], 0.0);
+}
+
+TEST(InputStreamTest, RewindKeepsTheLastValue) {
+    const PlaneDesc plane = MakePlane(OffsetMarkedBytes(16), 2, 2, 0);
+    const InputPixelStreamPtr stream = PixelFormat::R32_UINT->CreatePlaneInputStream(plane);
+    stream->Read();
+    const PixelValue* value = stream->Read();
+    stream->Rewind();
+    EXPECT_EQ(value->values[1], 4.0);
+    EXPECT_EQ(value->x, 1);
+}
+
+TEST(InputStreamTest, FreshStreamReportsFormatSizeAndOrigin) {
+    const PlaneDesc plane = MakePlane(SharedByteRange::Allocate(24), 3, 2, 0);
+    const InputPixelStreamPtr stream = PixelFormat::R8G8B8A8_UNORM->CreatePlaneInputStream(plane);
+    EXPECT_EQ(stream->GetFormat(), PixelFormat::R8G8B8A8_UNORM->GetInternal());
+    EXPECT_EQ(stream->GetDimensions().width, 3u);
+    EXPECT_EQ(stream->GetDimensions().height, 2u);
+    EXPECT_EQ(stream->GetPosition().x, 0);
+    EXPECT_EQ(stream->GetPosition().y, 0);
+    EXPECT_FALSE(stream->IsAtEnd());
+}
+
+TEST(InputStreamTest, ReadReusesOneRecordAndLeavesAbsentChannelsZero) {
+    const std::vector<std::uint8_t> bytes = {7, 9};
+    const PlaneDesc plane = MakePlane(Testing::ExactBytes(bytes), 2, 1, 0);
+    const InputPixelStreamPtr stream = PixelFormat::R8_UINT->CreatePlaneInputStream(plane);
+    const PixelValue* first = stream->Read();
+    EXPECT_EQ(first->values[1], 7.0);
+    const PixelValue* second = stream->Read();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(second->values[1], 9.0);
+    for (std::size_t id = 2; id < kChannelCount; ++id) EXPECT_EQ(second->values[id], 0.0);
+    EXPECT_EQ(second->format, PixelFormat::R8_UINT->GetInternal());
+}
+
+TEST(InputStreamTest, ImageStreamReadsAsTheCalledFormat) {
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};
+    const Image image(*PixelFormat::R8_UINT, Testing::ExactBytes(bytes), Dimensions{1, 1}, 4, false);
+    const InputPixelStreamPtr stream = PixelFormat::B8G8R8A8_UNORM->CreateInputStream(image);
+    const PixelValue* value = stream->Read();
+    EXPECT_EQ(stream->GetFormat(), PixelFormat::B8G8R8A8_UNORM->GetInternal());
+    EXPECT_EQ(value->values[1], 3.0);
+    EXPECT_EQ(value->values[2], 2.0);
+    EXPECT_EQ(value->values[3], 1.0);
+    EXPECT_EQ(value->values[4], 4.0);
+}
+
+TEST(InputStreamTest, StreamKeepsItsBytesAliveAfterTheImage) {
+    InputPixelStreamPtr stream;
+    {
+        const Image image(*PixelFormat::R8_UINT, Testing::ExactBytes({42}), Dimensions{1, 1}, 0, false);
+        stream = PixelFormat::R8_UINT->CreateInputStream(image);
+    }
+    EXPECT_EQ(stream->Read()->values[1], 42.0);
+}
+
+TEST(InputStreamTest, UndefinedStreamsStepOneByteWithoutChannels) {
+    const PlaneDesc plane = MakePlane(Testing::ExactBytes({5, 6, 7, 8}), 2, 2, 0);
+    const InputPixelStreamPtr in = PixelFormat::UNDEFINED->CreatePlaneInputStream(plane);
+    for (std::int64_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(in->IsAtEnd());
+        const PixelValue* value = in->Read();
+        EXPECT_EQ(value->x, i % 2);
+        EXPECT_EQ(value->y, i / 2);
+        for (double v : value->values) EXPECT_EQ(v, 0.0);
+    }
+    EXPECT_TRUE(in->IsAtEnd());
+
+    const OutputPixelStreamPtr out = PixelFormat::UNDEFINED->CreatePlaneOutputStream(plane);
+    EXPECT_TRUE(out->Write(Testing::ValueAt(1, 1, 200)));
+    EXPECT_FALSE(out->Write(Testing::ValueAt(2, 1, 200)));
+    EXPECT_EQ(plane.data.begin()[3], 8);
+}
+
+}  // namespace
+}  // namespace Tolk
