@@ -24,11 +24,21 @@ std::string_view PrintBounded(std::array<char, Size>& buffer, const char* format
     return {buffer.data(), std::min(static_cast<std::size_t>(length), buffer.size() - 1)};
 }
 
-// Takes at most `room` characters of the text and lowers `room` by what it took.
-std::string_view TakeWithin(const std::string& text, std::size_t& room) {
-    const std::size_t taken = std::min(text.size(), room);
-    room -= taken;
-    return {text.data(), taken};
+// Cuts the texts to fit `room` characters together: the shorter ones stay
+// whole and the longer ones share what is left evenly.
+template <std::size_t Count>
+std::array<std::string_view, Count> FitWithin(const std::array<const std::string*, Count>& texts, std::size_t room) {
+    std::array<std::size_t, Count> order{};
+    for (std::size_t i = 0; i < Count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return texts[a]->size() < texts[b]->size(); });
+    std::array<std::string_view, Count> fitted{};
+    for (std::size_t placed = 0; placed < Count; ++placed) {
+        const std::size_t index = order[placed];
+        const std::size_t taken = std::min(texts[index]->size(), room / (Count - placed));
+        fitted[index] = std::string_view(texts[index]->data(), taken);
+        room -= taken;
+    }
+    return fitted;
 }
 
 }  // namespace
@@ -44,10 +54,8 @@ std::string FormatLogLine(const CLogRecord& record, std::int64_t start_nanosecon
     const std::string_view tail_part = PrintBounded(tail_buffer, "\t0x%" PRIX32 "\t%f\t", record.thread_id, seconds);
 
     // Three tabs separate function, component and kind.
-    std::size_t room = kMaxFormattedPart - line_part.size() - tail_part.size() - 2;
-    const std::string_view kind = TakeWithin(record.kind, room);
-    const std::string_view component = TakeWithin(record.component, room);
-    const std::string_view function = TakeWithin(record.function, room);
+    const std::size_t room = kMaxFormattedPart - line_part.size() - tail_part.size() - 2;
+    const auto [function, component, kind] = FitWithin<3>({&record.function, &record.component, &record.kind}, room);
 
     std::string line;
     line.reserve(record.file.size() + kMaxFormattedPart + record.message.size() + 1);
