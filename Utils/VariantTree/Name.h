@@ -43,6 +43,8 @@ private:
     std::string m_text;
 };
 
+static_assert(sizeof(TName) == sizeof(std::uint64_t) + sizeof(std::string));
+
 template <>
 struct std::hash<TName> {
     std::size_t operator()(const TName& name) const noexcept { return static_cast<std::size_t>(name.GetHash()); }

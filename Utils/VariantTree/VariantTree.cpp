@@ -22,6 +22,16 @@ CAttribute* ToAttribute(CVariantTree::IAttr* attribute) { return static_cast<CAt
 
 }  // namespace
 
+CVariantTree::CNode::~CNode() {
+    m_attributes.clear();
+    std::list<CNode> pending;
+    pending.splice(pending.end(), m_children);
+    while (!pending.empty()) {
+        pending.splice(pending.end(), pending.front().m_children);
+        pending.pop_front();
+    }
+}
+
 CVariantTree::CVariantTree() : m_root(std::make_unique<CNode>(nullptr, nullptr, Names().empty)) {}
 
 CVariantTree::CVariantTree(CVariantTree&& other) noexcept : m_root(std::move(other.m_root)) {}

@@ -28,6 +28,11 @@ public:
     class CNode : public INode {
     public:
         CNode(CNode* parent, CNode* link, const TName& name) : m_parent(parent), m_link(link), m_name(name) {}
+        CNode(const CNode&) = delete;
+        CNode& operator=(const CNode&) = delete;
+        // Takes the subtree apart level by level, so that even a very deep
+        // tree is destroyed without deep recursion.
+        ~CNode() override;
 
         CNode* m_parent;
         // The node whose content this one shows; null for an ordinary node. Not owned.

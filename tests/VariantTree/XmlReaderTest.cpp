@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,40 @@ TEST(XmlReader, FailureInALaterPieceReportsItsLine) {
     EXPECT_FALSE(Tolk::DeserializeFromXml(tree, std::string_view("<a>\n<b/>\n\n<c></a>"), 3));
     ASSERT_EQ(alerts.Records().size(), 1u);
     EXPECT_EQ(alerts.Records().front().message.rfind("XML deserialization failed on line 4: ", 0), 0u);
+}
+
+TEST(XmlReader, VeryDeepDocumentIsReadAndFreed) {
+    constexpr int kDepth = 200000;
+    std::string document;
+    for (int i = 0; i < kDepth; ++i) document += "<n>";
+    for (int i = 0; i < kDepth; ++i) document += "</n>";
+    auto tree = std::make_unique<CVariantTree>();
+    ASSERT_TRUE(Tolk::DeserializeFromXml(*tree, document));
+    int depth = 0;
+    for (auto* node = tree->GetFirstChild(nullptr); node; node = tree->GetFirstChild(node)) ++depth;
+    EXPECT_EQ(depth, kDepth);
+    tree.reset();
+}
+
+// A tree whose node creation fails after a number of nodes.
+class FailingTree : public CVariantTree {
+public:
+    explicit FailingTree(int nodesBeforeFailure) : m_left(nodesBeforeFailure) {}
+    INode* CreateNode(std::uint32_t position, INode* relative, const TName& name) override {
+        if (m_left-- == 0) throw std::bad_alloc();
+        return CVariantTree::CreateNode(position, relative, name);
+    }
+
+private:
+    int m_left;
+};
+
+TEST(XmlReader, ExceptionOfTheTreeStopsParsingAndReachesTheCaller) {
+    AlertRecorder alerts;
+    FailingTree tree(2);
+    EXPECT_THROW(Tolk::DeserializeFromXml(tree, "<a><b/><c/><d/></a>"), std::bad_alloc);
+    EXPECT_EQ(Dump(tree), "a{b}");
+    EXPECT_TRUE(alerts.Records().empty());
 }
 
 // ---- Handlers given broken input ---------------------------------------------
