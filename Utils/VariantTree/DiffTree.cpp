@@ -1,61 +1,65 @@
-#include "Utils/VariantTree/DiffTree.h"
+#include <stdexcept>
 
 #include "Utils/Log/Alert.h"
 #include "Utils/VariantTree/MergedStateTree.h"
 #include "Utils/VariantTree/StateTree.h"
 
-#include <stdexcept>
-
 namespace Tolk {
 
-const TName& DiffTree::GetName(INode* node) const { return m_base->GetName(node); }
+const TName& StateTree::DiffTree::GetName(INode* node) const { return m_base->GetName(node); }
 
-IVariantTreeNavigator::INode* DiffTree::NextRecorded(INode* node) const {
+IVariantTreeNavigator::INode* StateTree::DiffTree::NextRecorded(INode* node) const {
     while (node && !m_nodes.contains(node)) node = m_base->GetNext(node);
     return node;
 }
 
-IVariantTreeNavigator::INode* DiffTree::GetFirstChild(INode* node) const {
+IVariantTreeNavigator::INode* StateTree::DiffTree::GetFirstChild(INode* node) const {
     return NextRecorded(m_base->GetFirstChild(node));
 }
 
-IVariantTreeNavigator::INode* DiffTree::GetNext(INode* node) const { return NextRecorded(m_base->GetNext(node)); }
+IVariantTreeNavigator::INode* StateTree::DiffTree::GetNext(INode* node) const {
+    return NextRecorded(m_base->GetNext(node));
+}
 
-IVariantTreeNavigator::IAttr* DiffTree::NextEdited(IAttr* attribute, const NodeRecord& record) const {
+IVariantTreeNavigator::IAttr* StateTree::DiffTree::NextEdited(IAttr* attribute, const NodeRecord& record) const {
     while (attribute && !record.attributes.contains(attribute)) attribute = m_base->GetNext(attribute);
     return attribute;
 }
 
-IVariantTreeNavigator::IAttr* DiffTree::GetNext(IAttr* attribute) const {
+IVariantTreeNavigator::IAttr* StateTree::DiffTree::GetNext(IAttr* attribute) const {
     auto record = m_nodes.find(m_base->GetParent(attribute));
     return record == m_nodes.end() ? nullptr : NextEdited(m_base->GetNext(attribute), record->second);
 }
 
-IVariantTreeNavigator::IAttr* DiffTree::GetFirstAttribute(INode* node) const {
+IVariantTreeNavigator::IAttr* StateTree::DiffTree::GetFirstAttribute(INode* node) const {
     auto record = m_nodes.find(node);
     return record == m_nodes.end() ? nullptr : NextEdited(m_base->GetFirstAttribute(node), record->second);
 }
 
-IVariantTreeNavigator::INode* DiffTree::GetParent(IAttr* attribute) const { return m_base->GetParent(attribute); }
+IVariantTreeNavigator::INode* StateTree::DiffTree::GetParent(IAttr* attribute) const {
+    return m_base->GetParent(attribute);
+}
 
-IVariantTreeNavigator::INode* DiffTree::GetParent(INode* node) const { return m_base->GetParent(node); }
+IVariantTreeNavigator::INode* StateTree::DiffTree::GetParent(INode* node) const { return m_base->GetParent(node); }
 
-bool DiffTree::SetAttributeValue(IAttr*, const CVariant&) {
+bool StateTree::DiffTree::SetAttributeValue(IAttr*, const CVariant&) {
     throw std::runtime_error("Changing attributes is not supported, use IStateTree to do that!");
 }
 
-const TName& DiffTree::GetAttributeName(IAttr* attribute) const { return m_base->GetAttributeName(attribute); }
+const TName& StateTree::DiffTree::GetAttributeName(IAttr* attribute) const {
+    return m_base->GetAttributeName(attribute);
+}
 
-const CVariant& DiffTree::GetAttributeValue(IAttr* attribute) {
+const CVariant& StateTree::DiffTree::GetAttributeValue(IAttr* attribute) {
     return static_cast<const DiffTree&>(*this).GetAttributeValue(attribute);
 }
 
-const CVariant& DiffTree::GetAttributeValue(IAttr* attribute) const {
+const CVariant& StateTree::DiffTree::GetAttributeValue(IAttr* attribute) const {
     const CVariant* edited = FindValue(attribute);
     return edited ? *edited : static_cast<const IVariantTreeNavigator&>(*m_base).GetAttributeValue(attribute);
 }
 
-const CVariant* DiffTree::FindValue(IAttr* attribute) const {
+const CVariant* StateTree::DiffTree::FindValue(IAttr* attribute) const {
     if (!attribute) return nullptr;
     auto record = m_nodes.find(m_base->GetParent(attribute));
     if (record == m_nodes.end()) return nullptr;
@@ -63,9 +67,9 @@ const CVariant* DiffTree::FindValue(IAttr* attribute) const {
     return entry == record->second.attributes.end() ? nullptr : &entry->second;
 }
 
-DiffTree::NodeRecord& DiffTree::GetRecord(INode* node) { return m_nodes[node]; }
+StateTree::DiffTree::NodeRecord& StateTree::DiffTree::GetRecord(INode* node) { return m_nodes[node]; }
 
-void DiffTree::MarkPath(INode* node) {
+void StateTree::DiffTree::MarkPath(INode* node) {
     bool becameModified = ++GetRecord(node).modified_children == 1;
     while (becameModified && node) {
         node = GetParent(node);
@@ -73,20 +77,20 @@ void DiffTree::MarkPath(INode* node) {
     }
 }
 
-void DiffTree::CleanupPath(Records::iterator record) {
-    if (record != m_nodes.end() && !TOLK_VERIFY(record->second.modified_children, "")) {
-        record->second.modified_children = 1;
+void StateTree::DiffTree::CleanupPath(Records::iterator child_it) {
+    if (!TOLK_VERIFY(child_it == m_nodes.end() || child_it->second.modified_children, "")) {
+        child_it->second.modified_children = 1;
     }
-    while (record != m_nodes.end()) {
-        if (record->second.modified_children-- != 1) return;
-        INode* node = record->first;
-        m_nodes.erase(record);
+    while (child_it != m_nodes.end()) {
+        if (child_it->second.modified_children-- != 1) return;
+        INode* node = child_it->first;
+        m_nodes.erase(child_it);
         if (!node) return;
-        record = m_nodes.find(GetParent(node));
+        child_it = m_nodes.find(GetParent(node));
     }
 }
 
-bool DiffTree::RemoveValue(IAttr* attribute) {
+bool StateTree::DiffTree::RemoveValue(IAttr* attribute) {
     if (!attribute) return false;
     auto record = m_nodes.find(m_base->GetParent(attribute));
     if (record == m_nodes.end()) return false;
@@ -97,7 +101,7 @@ bool DiffTree::RemoveValue(IAttr* attribute) {
     return true;
 }
 
-bool DiffTree::StoreValue(IAttr* attribute, const CVariant& value) {
+bool StateTree::DiffTree::StoreValue(IAttr* attribute, const CVariant& value) {
     INode* owner = m_base->GetParent(attribute);
     auto [entry, inserted] = GetRecord(owner).attributes.try_emplace(attribute, value);
     if (inserted) {
@@ -109,7 +113,7 @@ bool DiffTree::StoreValue(IAttr* attribute, const CVariant& value) {
     return true;
 }
 
-bool DiffTree::EraseSubtree(INode* node) {
+bool StateTree::DiffTree::EraseSubtree(INode* node) {
     for (INode* child = GetFirstChild(node); child;) {
         INode* next = GetNext(child);
         // A link shows its target's children; their records count towards the
@@ -120,7 +124,7 @@ bool DiffTree::EraseSubtree(INode* node) {
     return m_nodes.erase(node) != 0;
 }
 
-bool DiffTree::IsVisible(INode* node, const TName& flag, bool recursive, bool defaultValue) const {
+bool StateTree::DiffTree::IsVisible(INode* node, const TName& flag, bool recursive, bool defaultValue) const {
     for (; node; node = GetParent(node)) {
         if (IAttr* attribute = m_base->GetAttributeByName(node, flag)) {
             if (!GetAttributeValue(attribute).Get<bool>()) return false;
@@ -130,13 +134,13 @@ bool DiffTree::IsVisible(INode* node, const TName& flag, bool recursive, bool de
     return defaultValue;
 }
 
-CVariant DiffTree::GetConflictValue(IAttr* attribute) const {
+CVariant StateTree::DiffTree::GetConflictValue(IAttr* attribute) const {
     const TName& name = GetAttributeName(attribute);
     if (name == Names().isVisible) return CVariant(true);
     if (name == Names().isEditable) return CVariant(false);
     return CVariant(StateTree::Undefined{});
 }
 
-void DiffTree::Append(const DiffTree& other) { MergeSession(*this).Append(other); }
+void StateTree::DiffTree::Append(const DiffTree& other) { MergeSession(*this).Append(other); }
 
 }  // namespace Tolk

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Utils/VariantTree/DiffTree.h"
-
 #include <set>
+
+#include "Utils/VariantTree/StateTree.h"
 
 namespace Tolk {
 
@@ -24,6 +24,7 @@ namespace Tolk {
 // entries, and the whole receiving diff only after a visibility change.
 class MergeSession {
 public:
+    using DiffTree = StateTree::DiffTree;
     using IAttr = IVariantTreeNavigator::IAttr;
     using INode = IVariantTreeNavigator::INode;
 

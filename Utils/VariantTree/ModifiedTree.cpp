@@ -1,37 +1,43 @@
-#include "Utils/VariantTree/ModifiedTree.h"
-
 #include "Utils/Log/Alert.h"
 #include "Utils/VariantTree/StateTree.h"
 
 namespace Tolk {
 
-const TName& ModifiedTree::GetName(INode* node) const { return Base().GetName(node); }
+const TName& StateTree::ModifiedTree::GetName(INode* node) const { return Base().GetName(node); }
 
-IVariantTreeNavigator::INode* ModifiedTree::GetFirstChild(INode* node) const { return Base().GetFirstChild(node); }
+IVariantTreeNavigator::INode* StateTree::ModifiedTree::GetFirstChild(INode* node) const {
+    return Base().GetFirstChild(node);
+}
 
-IVariantTreeNavigator::IAttr* ModifiedTree::GetNext(IAttr* attribute) const { return Base().GetNext(attribute); }
+IVariantTreeNavigator::IAttr* StateTree::ModifiedTree::GetNext(IAttr* attribute) const {
+    return Base().GetNext(attribute);
+}
 
-IVariantTreeNavigator::INode* ModifiedTree::GetNext(INode* node) const { return Base().GetNext(node); }
+IVariantTreeNavigator::INode* StateTree::ModifiedTree::GetNext(INode* node) const { return Base().GetNext(node); }
 
-IVariantTreeNavigator::INode* ModifiedTree::GetParent(IAttr* attribute) const { return Base().GetParent(attribute); }
+IVariantTreeNavigator::INode* StateTree::ModifiedTree::GetParent(IAttr* attribute) const {
+    return Base().GetParent(attribute);
+}
 
-IVariantTreeNavigator::INode* ModifiedTree::GetParent(INode* node) const { return Base().GetParent(node); }
+IVariantTreeNavigator::INode* StateTree::ModifiedTree::GetParent(INode* node) const { return Base().GetParent(node); }
 
-IVariantTreeNavigator::IAttr* ModifiedTree::GetFirstAttribute(INode* node) const {
+IVariantTreeNavigator::IAttr* StateTree::ModifiedTree::GetFirstAttribute(INode* node) const {
     return Base().GetFirstAttribute(node);
 }
 
-const TName& ModifiedTree::GetAttributeName(IAttr* attribute) const { return Base().GetAttributeName(attribute); }
+const TName& StateTree::ModifiedTree::GetAttributeName(IAttr* attribute) const {
+    return Base().GetAttributeName(attribute);
+}
 
-const CVariant& ModifiedTree::GetAttributeValue(IAttr* attribute) {
+const CVariant& StateTree::ModifiedTree::GetAttributeValue(IAttr* attribute) {
     return static_cast<const DiffTree&>(*m_diff).GetAttributeValue(attribute);
 }
 
-const CVariant& ModifiedTree::GetAttributeValue(IAttr* attribute) const {
+const CVariant& StateTree::ModifiedTree::GetAttributeValue(IAttr* attribute) const {
     return static_cast<const DiffTree&>(*m_diff).GetAttributeValue(attribute);
 }
 
-bool ModifiedTree::SetAttributeValue(IAttr* attribute, const CVariant& value) {
+bool StateTree::ModifiedTree::SetAttributeValue(IAttr* attribute, const CVariant& value) {
     if (!TOLK_VERIFY(attribute, "")) return false;
     INode* owner = Base().GetParent(attribute);
     // The "_is-visible" flags themselves stay editable, so a hidden subtree can be shown again.

@@ -1,0 +1,352 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "tests/StateTree/StateTreeTestSupport.h"
+
+namespace StateTreeTest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// root(rootAttr)
+//   states S (_is-visible true)
+//     group G (a, b)
+//       state X (value)
+//     group H (_is-visible false, c)
+//       state Y (value)
+//   states T
+//     state Z (value)
+class StateTreeTest : public ::testing::Test {
+protected:
+    StateTreeTest() {
+        rootAttr = bottom.AddAttribute(nullptr, "rootAttr", Int(1));
+        s = AddNode(bottom, nullptr, "states", "S");
+        sVisible = bottom.AddAttribute(s, "_is-visible", Bool(true));
+        g = AddNode(bottom, s, "group", "G");
+        a = bottom.AddAttribute(g, "a", Int(1));
+        b = bottom.AddAttribute(g, "b", Int(2));
+        x = AddNode(bottom, g, "state", "X");
+        xValue = bottom.AddAttribute(x, "value", Int(10));
+        h = AddNode(bottom, s, "group", "H");
+        hVisible = bottom.AddAttribute(h, "_is-visible", Bool(false));
+        c = bottom.AddAttribute(h, "c", Int(3));
+        y = AddNode(bottom, h, "state", "Y");
+        yValue = bottom.AddAttribute(y, "value", Int(20));
+        t = AddNode(bottom, nullptr, "states", "T");
+        z = AddNode(bottom, t, "state", "Z");
+        zValue = bottom.AddAttribute(z, "value", Int(30));
+        tree.SetListener(&listener);
+    }
+
+    bool Set(IAttr* attribute, const CVariant& value) {
+        return tree.GetModifiedTree()->SetAttributeValue(attribute, value);
+    }
+    const CVariant& Read(IAttr* attribute) { return tree.GetModifiedTree()->GetAttributeValue(attribute); }
+    void ExpectSound() { EXPECT_EQ(CheckInvariant(tree.GetDiffTree()), ""); }
+
+    CVariantTree bottom;
+    INode *s, *g, *x, *h, *y, *t, *z;
+    IAttr *rootAttr, *sVisible, *a, *b, *xValue, *hVisible, *c, *yValue, *zValue;
+    StateTree tree{&bottom};
+    RecordingListener listener;
+};
+
+TEST_F(StateTreeTest, AnEditIsKeptInTheLayerAndMarksThePathToTheRoot) {
+    ASSERT_TRUE(Set(xValue, Int(11)));
+
+    EXPECT_EQ(Read(xValue), Int(11));
+    EXPECT_EQ(bottom.GetAttributeValue(xValue), Int(10));
+    EXPECT_TRUE(tree.IsAttributeModified(xValue));
+    for (INode* node : {x, g, s, static_cast<INode*>(nullptr)}) EXPECT_TRUE(tree.IsNodeModified(node));
+    for (INode* node : {h, y, t, z}) EXPECT_FALSE(tree.IsNodeModified(node));
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].kind, "changed");
+    EXPECT_EQ(listener.events[0].handle, xValue);
+    EXPECT_EQ(listener.events[0].value, Int(11));
+    ExpectSound();
+}
+
+TEST_F(StateTreeTest, TheDiffViewShowsOnlyTheEditedPath) {
+    Set(xValue, Int(11));
+    Set(zValue, Int(31));
+    DiffTree& diff = tree.GetDiffTree();
+
+    EXPECT_EQ(diff.GetFirstChild(nullptr), s);
+    EXPECT_EQ(diff.GetNext(s), t);
+    EXPECT_EQ(diff.GetNext(t), nullptr);
+    EXPECT_EQ(diff.GetFirstChild(s), g);
+    EXPECT_EQ(diff.GetNext(g), nullptr);
+    EXPECT_EQ(diff.GetFirstChild(g), x);
+    EXPECT_EQ(diff.GetFirstAttribute(g), nullptr);
+    EXPECT_EQ(diff.GetFirstAttribute(x), xValue);
+    EXPECT_EQ(diff.GetNext(xValue), nullptr);
+    EXPECT_EQ(diff.GetFirstAttribute(h), nullptr);
+    EXPECT_EQ(diff.GetAttributeValue(xValue), Int(11));
+    EXPECT_EQ(diff.GetAttributeValue(a), Int(1));
+    EXPECT_EQ(diff.GetAttributeByName(x, "value"), xValue);
+    EXPECT_EQ(diff.GetAttributeByName(g, "a"), nullptr);
+    EXPECT_EQ(diff.GetName(x), bottom.GetName(x));
+}
+
+TEST_F(StateTreeTest, TheDiffViewRefusesEdits) {
+    try {
+        tree.GetDiffTree().SetAttributeValue(a, Int(5));
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Changing attributes is not supported, use IStateTree to do that!");
+    }
+}
+
+TEST_F(StateTreeTest, SettingAnUneditedAttributeToItsBaseValueRecordsNothing) {
+    EXPECT_TRUE(Set(a, Int(1)));
+    EXPECT_FALSE(tree.IsNodeModified(nullptr));
+    EXPECT_THAT(listener.events, IsEmpty());
+}
+
+TEST_F(StateTreeTest, SettingAnEditBackToTheBaseValueDropsEveryEmptyRecord) {
+    Set(xValue, Int(11));
+    Set(a, Int(5));
+    listener.events.clear();
+
+    EXPECT_TRUE(Set(xValue, Int(10)));
+    EXPECT_FALSE(tree.IsAttributeModified(xValue));
+    EXPECT_FALSE(tree.IsNodeModified(x));
+    EXPECT_TRUE(tree.IsNodeModified(g));
+    ExpectSound();
+    EXPECT_TRUE(Set(a, Int(1)));
+    EXPECT_FALSE(tree.IsNodeModified(nullptr));
+    ASSERT_EQ(listener.events.size(), 2u);
+    EXPECT_EQ(listener.events[0].kind, "changed");
+    EXPECT_EQ(listener.events[0].value, Int(10));
+    EXPECT_EQ(listener.events[1].value, Int(1));
+}
+
+TEST_F(StateTreeTest, ReplacingAnEditNotifiesOnlyWhenTheValueChanges) {
+    Set(xValue, Int(11));
+    EXPECT_TRUE(Set(xValue, Int(11)));
+    EXPECT_TRUE(Set(xValue, Int(12)));
+    EXPECT_EQ(Read(xValue), Int(12));
+    EXPECT_EQ(listener.events.size(), 2u);
+    ExpectSound();
+}
+
+TEST_F(StateTreeTest, AValueOfAnotherTypeIsAnEdit) {
+    EXPECT_TRUE(Set(xValue, CVariant(10u)));
+    EXPECT_TRUE(tree.IsAttributeModified(xValue));
+}
+
+TEST_F(StateTreeTest, AHiddenSubtreeRefusesEditsUntilItsFlagIsSet) {
+    EXPECT_FALSE(Set(c, Int(4)));
+    EXPECT_FALSE(Set(yValue, Int(21)));
+    EXPECT_FALSE(tree.IsNodeModified(nullptr));
+    EXPECT_THAT(listener.events, IsEmpty());
+
+    EXPECT_TRUE(Set(hVisible, Bool(true)));
+    EXPECT_TRUE(Set(yValue, Int(21)));
+    EXPECT_EQ(Read(yValue), Int(21));
+
+    EXPECT_TRUE(Set(sVisible, Bool(false)));
+    EXPECT_FALSE(Set(xValue, Int(12)));
+    EXPECT_FALSE(Set(yValue, Int(22)));
+    EXPECT_TRUE(Set(zValue, Int(31)));
+    ExpectSound();
+}
+
+TEST_F(StateTreeTest, AVisibilityFlagThatIsNoBoolThrowsOnTheEditBelowIt) {
+    Set(sVisible, Int(1));
+    EXPECT_THROW(Set(xValue, Int(12)), std::runtime_error);
+    EXPECT_FALSE(tree.IsAttributeModified(xValue));
+}
+
+TEST_F(StateTreeTest, ANullAttributeIsRefused) {
+    AlertCapture alerts;
+    EXPECT_FALSE(Set(nullptr, Int(1)));
+    EXPECT_FALSE(tree.IsNodeModified(nullptr));
+    EXPECT_THAT(alerts.Messages(), ElementsAre("attribute: "));
+}
+
+TEST_F(StateTreeTest, AnEditOfARootAttributeCountsInTheRootRecord) {
+    Set(rootAttr, Int(2));
+    EXPECT_TRUE(tree.IsNodeModified(nullptr));
+    EXPECT_EQ(tree.GetDiffTree().GetRecords().at(nullptr).modified_children, 1u);
+    ExpectSound();
+    tree.ResetAttribute(rootAttr);
+    EXPECT_FALSE(tree.IsNodeModified(nullptr));
+}
+
+TEST_F(StateTreeTest, ResetAttributeNotifiesOnlyForAnEdit) {
+    tree.ResetAttribute(a);
+    EXPECT_THAT(listener.events, IsEmpty());
+    Set(a, Int(7));
+    Set(b, Int(8));
+    listener.events.clear();
+
+    tree.ResetAttribute(a);
+    EXPECT_EQ(Read(a), Int(1));
+    EXPECT_TRUE(tree.IsNodeModified(g));
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].kind, "attribute reset");
+    EXPECT_EQ(listener.events[0].handle, a);
+    ExpectSound();
+}
+
+TEST_F(StateTreeTest, ResetNodeDropsTheSubtreeAndPrunesEmptyAncestors) {
+    Set(a, Int(7));
+    Set(xValue, Int(11));
+    Set(zValue, Int(31));
+    listener.events.clear();
+
+    tree.ResetNode(g);
+    EXPECT_FALSE(tree.IsNodeModified(g));
+    EXPECT_FALSE(tree.IsNodeModified(x));
+    EXPECT_FALSE(tree.IsNodeModified(s));
+    EXPECT_TRUE(tree.IsNodeModified(z));
+    EXPECT_EQ(Read(xValue), Int(10));
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].kind, "node reset");
+    EXPECT_EQ(listener.events[0].handle, g);
+    ExpectSound();
+}
+
+TEST_F(StateTreeTest, ResetNodeWithoutEditsDoesNothing) {
+    Set(zValue, Int(31));
+    listener.events.clear();
+    tree.ResetNode(g);
+    EXPECT_THAT(listener.events, IsEmpty());
+    EXPECT_TRUE(tree.IsNodeModified(z));
+}
+
+TEST_F(StateTreeTest, ResetOfTheRootDropsEverything) {
+    Set(a, Int(7));
+    Set(zValue, Int(31));
+    Set(rootAttr, Int(3));
+    listener.events.clear();
+
+    tree.ResetNode(nullptr);
+    EXPECT_TRUE(tree.GetDiffTree().GetRecords().empty());
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].kind, "node reset");
+    EXPECT_EQ(listener.events[0].handle, nullptr);
+}
+
+TEST_F(StateTreeTest, ARemovedListenerIsNotCalled) {
+    tree.SetListener(nullptr);
+    Set(a, Int(7));
+    tree.ResetNode(nullptr);
+    EXPECT_THAT(listener.events, IsEmpty());
+}
+
+TEST_F(StateTreeTest, ResettingALinkLeavesTheEditsOfItsTarget) {
+    INode* types = AddNode(bottom, nullptr, "types", "Types");
+    INode* type = AddNode(bottom, types, "type", "E");
+    INode* item = AddNode(bottom, type, "item", "ONE");
+    IAttr* itemValue = bottom.AddAttribute(item, "value", Int(1));
+    INode* link = bottom.CreateLinkNode(IVariantTree::LastChild, z, type);
+    ASSERT_EQ(tree.GetModifiedTree()->GetFirstChild(link), item);
+    Set(itemValue, Int(2));
+
+    tree.ResetNode(link);
+    tree.ResetNode(z);
+    EXPECT_EQ(Read(itemValue), Int(2));
+    ExpectSound();
+    tree.ResetNode(types);
+    EXPECT_FALSE(tree.IsNodeModified(nullptr));
+}
+
+TEST(DiffTreeTest, CleanupOfARecordWithoutCountAlertsAndErasesIt) {
+    CVariantTree bottom;
+    INode* node = AddNode(bottom, nullptr, "group", "G");
+    DiffTree diff(&bottom);
+    diff.GetRecord(node);
+    AlertCapture alerts;
+
+    diff.CleanupPath(diff.GetRecords().size() ? const_cast<DiffTree::Records&>(diff.GetRecords()).find(node)
+                                              : const_cast<DiffTree::Records&>(diff.GetRecords()).end());
+    EXPECT_TRUE(diff.GetRecords().empty());
+    ASSERT_EQ(alerts.Entries().size(), 1u);
+    EXPECT_EQ(alerts.Entries()[0].message, "child_it == m_nodes.end() || child_it->second.modified_children: ");
+    EXPECT_EQ(alerts.Entries()[0].function, "Tolk::StateTree::DiffTree::CleanupPath");
+}
+
+TEST_F(StateTreeTest, LayersReadThroughTheirParentsAndKeepTheirOwnEdits) {
+    auto lower = std::make_shared<StateTree>(&bottom);
+    auto middle = std::make_shared<StateTree>(lower);
+    StateTree top(middle);
+
+    EXPECT_EQ(top.GetRootTree(), &bottom);
+    EXPECT_EQ(top.GetOriginalTree(), middle->GetModifiedTree());
+    EXPECT_EQ(middle->GetOriginalTree(), lower->GetModifiedTree());
+    EXPECT_EQ(top.GetParent(), middle);
+
+    lower->GetModifiedTree()->SetAttributeValue(a, Int(5));
+    EXPECT_EQ(top.GetModifiedTree()->GetAttributeValue(a), Int(5));
+    EXPECT_FALSE(top.IsNodeModified(nullptr));
+
+    top.GetModifiedTree()->SetAttributeValue(a, Int(6));
+    EXPECT_TRUE(top.IsAttributeModified(a));
+    EXPECT_EQ(middle->GetModifiedTree()->GetAttributeValue(a), Int(5));
+    // An edit equal to what the parent shows is no edit of this layer.
+    top.GetModifiedTree()->SetAttributeValue(a, Int(5));
+    EXPECT_FALSE(top.IsNodeModified(nullptr));
+
+    // The parent's hidden subtree is hidden in the layer too.
+    lower->GetModifiedTree()->SetAttributeValue(sVisible, Bool(false));
+    EXPECT_FALSE(top.GetModifiedTree()->SetAttributeValue(b, Int(9)));
+}
+
+TEST_F(StateTreeTest, ALayerKeepsItsParentAlive) {
+    std::weak_ptr<StateTree> watched;
+    std::unique_ptr<StateTree> top;
+    {
+        auto parent = std::make_shared<StateTree>(&bottom);
+        parent->GetModifiedTree()->SetAttributeValue(a, Int(5));
+        watched = parent;
+        top = std::make_unique<StateTree>(parent);
+    }
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(top->GetModifiedTree()->GetAttributeValue(a), Int(5));
+    top.reset();
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(StateTreeTest, ALayerNeedsAParent) {
+    EXPECT_THROW(StateTree(std::shared_ptr<StateTree>()), std::invalid_argument);
+}
+
+TEST_F(StateTreeTest, ACopyHasTheEditsButNoListenerAndEditsItsOwnDiff) {
+    Set(a, Int(7));
+    listener.events.clear();
+    StateTree copy(tree);
+
+    EXPECT_EQ(copy.GetListener(), nullptr);
+    EXPECT_EQ(copy.GetModifiedTree()->GetAttributeValue(a), Int(7));
+    EXPECT_EQ(copy.GetOriginalTree(), &bottom);
+
+    ASSERT_TRUE(copy.GetModifiedTree()->SetAttributeValue(b, Int(8)));
+    EXPECT_TRUE(copy.IsAttributeModified(b));
+    EXPECT_FALSE(tree.IsAttributeModified(b));
+    EXPECT_EQ(Read(b), Int(2));
+    copy.GetModifiedTree()->SetAttributeValue(a, Int(1));
+    EXPECT_EQ(Read(a), Int(7));
+
+    Set(zValue, Int(40));
+    EXPECT_EQ(copy.GetModifiedTree()->GetAttributeValue(zValue), Int(30));
+    EXPECT_EQ(CheckInvariant(copy.GetDiffTree()), "");
+    EXPECT_EQ(listener.events.size(), 1u);
+}
+
+TEST_F(StateTreeTest, ACopySharesTheParent) {
+    auto parent = std::make_shared<StateTree>(&bottom);
+    StateTree layer(parent);
+    StateTree copy(layer);
+    EXPECT_EQ(copy.GetParent(), parent);
+    EXPECT_EQ(copy.GetOriginalTree(), parent->GetModifiedTree());
+}
+
+}  // namespace
+}  // namespace StateTreeTest

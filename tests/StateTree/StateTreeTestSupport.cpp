@@ -1,0 +1,55 @@
+#include "tests/StateTree/StateTreeTestSupport.h"
+
+#include <sstream>
+
+namespace StateTreeTest {
+
+INode* AddNode(IVariantTree& tree, INode* parent, const char* name, const char* id) {
+    INode* node = tree.CreateNode(IVariantTree::LastChild, parent, name);
+    tree.AddAttribute(node, "id", Str(id));
+    return node;
+}
+
+IAttr* Attr(const IVariantTreeNavigator& tree, INode* node, const char* name) {
+    return tree.GetAttributeByName(node, name);
+}
+
+std::string CheckInvariant(const DiffTree& diff) {
+    const DiffTree::Records& records = diff.GetRecords();
+    std::ostringstream fault;
+    for (const auto& [node, record] : records) {
+        std::uint64_t childRecords = 0;
+        for (const auto& other : records)
+            if (other.first && diff.GetParent(other.first) == node) ++childRecords;
+        if (record.modified_children == 0) fault << "a record with count 0; ";
+        if (record.modified_children != record.attributes.size() + childRecords)
+            fault << "count " << record.modified_children << " for " << record.attributes.size() << " entries and "
+                  << childRecords << " child records; ";
+        for (const auto& entry : record.attributes)
+            if (diff.GetParent(entry.first) != node) fault << "an entry in the record of another node; ";
+        if (node && !records.contains(diff.GetParent(node))) fault << "a record whose parent has none; ";
+    }
+    return fault.str();
+}
+
+void RecordingListener::OnAttributeChanged(IAttr* attribute, const CVariant& value) {
+    events.push_back({"changed", attribute, value});
+}
+
+void RecordingListener::OnNodeReset(INode* node) { events.push_back({"node reset", node, CVariant()}); }
+
+void RecordingListener::OnAttributeReset(IAttr* attribute) {
+    events.push_back({"attribute reset", attribute, CVariant()});
+}
+
+AlertCapture::AlertCapture() { TestHost::InstallConsoleLogger(m_logger); }
+
+AlertCapture::~AlertCapture() { TestHost::RemoveConsoleLoggers(); }
+
+std::vector<std::string> AlertCapture::Messages() const {
+    std::vector<std::string> messages;
+    for (const auto& entry : m_logger.Entries()) messages.push_back(entry.message);
+    return messages;
+}
+
+}  // namespace StateTreeTest
