@@ -49,8 +49,9 @@ void Produce(CLog& log, int producer, ProducerResult& result) {
             if (result.refused % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        if (producer == kDelayedProducer && sequence % 500 == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        // Holds the writer on this slot while the others overrun both buffers.
+        if (producer == kDelayedProducer && sequence % 1000 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         CLogRecord::Fill(record, "Tolk", "ERROR", function.c_str(), file.c_str(),
                          static_cast<std::uint32_t>(sequence + 1), Message(producer, sequence), &token);
         result.accepted.push_back(sequence);
@@ -106,6 +107,7 @@ TEST(LogStressTest, EveryAcceptedRecordIsWrittenExactlyOnceAndIntact) {
     EXPECT_GE(headers, 1u);
 
     std::size_t accepted = 0;
+    std::size_t refused = 0;
     for (int p = 0; p < kProducers; ++p) {
         const auto& result = results[static_cast<std::size_t>(p)];
         EXPECT_EQ(result.accepted.size() + static_cast<std::size_t>(result.refused),
@@ -116,7 +118,9 @@ TEST(LogStressTest, EveryAcceptedRecordIsWrittenExactlyOnceAndIntact) {
             EXPECT_EQ(found->second, 1) << "p" << p << " s" << sequence << " written " << found->second << " times";
         }
         accepted += result.accepted.size();
+        refused += static_cast<std::size_t>(result.refused);
     }
+    RecordProperty("refused", static_cast<int>(refused));
     EXPECT_EQ(seen.size(), accepted) << "lines of records that were refused";
 }
 
