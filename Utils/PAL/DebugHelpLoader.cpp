@@ -1,0 +1,25 @@
+#include "Utils/PAL/DebugHelpLoader.h"
+
+namespace OS_UTILS {
+
+const std::array<DebugHelpLoader::LibraryEntry, DebugHelpLoader::kLibraryCount> DebugHelpLoader::kLibraries{{
+    {"dbghelp.so", {"SymInitialize", "SymFromAddr", "SymGetLineFromAddr64"}},
+    {"kernel32.so", {"RtlCaptureStackBackTrace", nullptr, nullptr}},
+    {"Ntdll.so", {"RtlNtStatusToDosError", nullptr, nullptr}},
+}};
+
+DebugHelpLoader::DebugHelpLoader() {
+    for (std::size_t index = 0; index < kLibraryCount; ++index) {
+        // Flags 0: the system's library directory is the search directory.
+        if (!m_libraries[index].Load(kLibraries[index].library, 0)) continue;
+        for (std::size_t slot = 0; slot < kLibraries[index].symbols.size(); ++slot)
+            if (const char* symbol = kLibraries[index].symbols[slot])
+                m_symbols[index][slot] = m_libraries[index].GetSymbol(symbol);
+    }
+}
+
+DebugHelpLoader::~DebugHelpLoader() {
+    for (std::size_t index = kLibraryCount; index-- > 0;) m_libraries[index].Unload();
+}
+
+}  // namespace OS_UTILS
