@@ -15,14 +15,15 @@ public:
     // Active when both the domain and the name handle are non-null.
     CTraceScope(const __zeb_domain* domain, __zeb_string_handle* name) noexcept
         : m_domain(domain), m_name(name), m_active(domain && name) {
-        if (!Enabled()) return;
-        if (__zeb_task_begin_function* begin = Trace::LoadEntry(__zeb_task_begin_ptr))
-            begin(m_domain, __zeb_null_id, __zeb_null_id, m_name);
+        // The entry is tested first: without a collector it is null, and the
+        // domain record is never read.
+        __zeb_task_begin_function* begin = Trace::LoadEntry(__zeb_task_begin_ptr);
+        if (begin && Enabled()) begin(m_domain, __zeb_null_id, __zeb_null_id, m_name);
     }
 
     ~CTraceScope() {
-        if (!Enabled()) return;
-        if (__zeb_task_end_function* end = Trace::LoadEntry(__zeb_task_end_ptr)) end(m_domain);
+        __zeb_task_end_function* end = Trace::LoadEntry(__zeb_task_end_ptr);
+        if (end && Enabled()) end(m_domain);
     }
 
     CTraceScope(const CTraceScope&) = delete;
