@@ -87,6 +87,20 @@ TEST_F(SharedLogTest, WritesHeaderThenOneTabSeparatedLinePerRecordInClosedReadOn
     EXPECT_TRUE(ListFiles(m_folder.path(), ".last.tsv").empty());
 }
 
+TEST_F(SharedLogTest, WriterThreadIsNamedLogger) {
+    auto count_loggers = [] {
+        int loggers = 0;
+        for (const auto& task : boost::filesystem::directory_iterator("/proc/self/task"))
+            if (ReadFile(task.path().string() + "/comm") == "Logger\n") ++loggers;
+        return loggers;
+    };
+    const int before = count_loggers();
+    StartLog();
+    EXPECT_TRUE(WaitUntil([&] { return count_loggers() == before + 1; }));
+    StopLog();
+    EXPECT_EQ(count_loggers(), before) << "the writer is joined";
+}
+
 TEST_F(SharedLogTest, FolderWithBackSlashesAndNoTrailingSlashIsCreatedAndUsed) {
     m_log = std::make_unique<CLog>();
     std::string folder = m_folder.path() + "a\\b";
@@ -226,6 +240,23 @@ TEST_F(SharedLogTest, DefaultBudgetRotatesAfterHalfTheFolderBudgetWithAHeaderInE
         }
     }
     EXPECT_EQ(next, kRecords);
+}
+
+TEST_F(SharedLogTest, LargeBudgetStillClosesFilesPast100Megabytes) {
+    StartLog();
+    m_log->SetMaxSize(300);
+    const std::string payload(64 * 1024, 'b');
+    constexpr int kRecords = 1700;  // about 111 MB
+    for (int i = 0; i < kRecords; ++i) {
+        while (!Emit(*m_log, payload)) std::this_thread::yield();
+    }
+    StopLog();
+    const auto names = ListFiles(m_folder.path(), ".tsv");
+    ASSERT_EQ(names.size(), 2u);
+    const auto first_size = boost::filesystem::file_size(m_folder.path() + names[0]);
+    const auto line_size = SplitLines(ReadFile(m_folder.path() + names[1])).back().size() + 1;
+    EXPECT_GT(first_size, 104'857'600u);
+    EXPECT_LE(first_size - line_size, 104'857'600u);
 }
 
 TEST_F(SharedLogTest, CleanUpKeepsTheFolderWithinItsBudgetAndKeepsTheNewestLines) {
