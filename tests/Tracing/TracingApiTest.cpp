@@ -12,6 +12,20 @@
 #include <cstring>
 #include <string>
 
+#include "Utils/Tracing/TraceScope.h"
+
+// Traced operations named by their qualified names, as the module's are.
+namespace tracing_names {
+struct Widget {
+    Widget() { TOLK_TRACE_FUNCTION(); }
+    int Measure(int scale) const {
+        TOLK_TRACE_FUNCTION();
+        return scale;
+    }
+};
+void NamedExplicitly() { TOLK_TRACE_SCOPE("ostrum::qel::Factory::CreateDevice"); }
+}  // namespace tracing_names
+
 namespace {
 
 using namespace TracingProbe;
@@ -233,6 +247,17 @@ TEST(WithoutCollector, TracedOperationsStillGetTheirDomainAndNameHandle) {
     EXPECT_THROW(ThrowingTracedOperation(), std::runtime_error);
     EXPECT_THAT(StringHandleTexts(), Contains(kThrowingOperationName));
     EXPECT_EQ(__zeb_domain_createA_ptr, &__zeb_domain_createA_local);
+}
+
+TEST(WithoutCollector, TaskNamesAreQualifiedFunctionNamesOrTheGivenText) {
+    StartTracing();
+    const tracing_names::Widget widget;
+    EXPECT_EQ(widget.Measure(2), 2);
+    tracing_names::NamedExplicitly();
+    const std::vector<std::string> texts = StringHandleTexts();
+    EXPECT_THAT(texts, Contains("tracing_names::Widget::Widget"));
+    EXPECT_THAT(texts, Contains("tracing_names::Widget::Measure"));
+    EXPECT_THAT(texts, Contains("ostrum::qel::Factory::CreateDevice"));
 }
 
 TEST(WithoutCollector, PauseBindsFirstThenPausesLocally) {
