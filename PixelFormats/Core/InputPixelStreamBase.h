@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
-#include <limits>
 
 #include "PixelFormats/Core/CheckedArithmetic.h"
 #include "PixelFormats/Core/PixelStreams.h"
@@ -31,7 +31,8 @@ public:
     }
 
     Dimensions GetDimensions() const override { return m_size; }
-    bool IsAtEnd() const override { return !FitsWithin(m_offset, kElementSize, m_data.size()); }
+    // Final: every stream over this base ends where its bytes end.
+    bool IsAtEnd() const final { return !FitsWithin(m_offset, kElementSize, m_data.size()); }
     PixelPosition GetPosition() const override { return m_position; }
 
     void Seek(const PixelPosition& position) override {
@@ -66,16 +67,25 @@ protected:
     // Stamps the value with the current position and steps to the next pixel
     // in row order; at a row change the offset is set afresh from the row.
     const PixelValue* StampAndAdvance() {
-        m_value.x = m_position.x;
-        m_value.y = m_position.y;
+        const std::int64_t x = m_position.x;
+        m_value.x = x;
+        // Keeps the compiler from copying the position with one 16-byte load:
+        // the previous Read stored x alone, and a wide load of a narrower
+        // store's bytes stalls store forwarding on every pixel.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        const std::int64_t y = m_position.y;
+        m_value.y = y;
         m_offset = SaturatingAdd(m_offset, kElementSize);
-        constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
-        if (m_position.x != kLast && m_position.x + 1 < SignedWidth()) {
-            ++m_position.x;
+        std::int64_t nextX = 0;
+        if (!__builtin_add_overflow(x, 1, &nextX) && nextX < SignedWidth()) {
+            m_position.x = nextX;
             return &m_value;
         }
-        m_position.x = 0;
-        if (m_position.y != kLast) ++m_position.y;
+        // No width exceeds the largest x, so an x that cannot grow ends its
+        // row; the largest y stays, as it lies below every plane anyway.
+        std::int64_t nextY = y;
+        if (__builtin_add_overflow(y, 1, &nextY)) nextY = y;
+        m_position = PixelPosition{0, nextY};
         m_offset = RowOffset(m_position.y);
         return &m_value;
     }

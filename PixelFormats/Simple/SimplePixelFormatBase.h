@@ -23,15 +23,17 @@ public:
     using Layout = typename P::Layout;
     static constexpr std::uint64_t kBytesPerPixel = sizeof(P);
 
-    class InputPixelStream : public InputPixelStreamBase<P> {
+    // Final, so that Read calls this Unpack directly; layouts whose streams
+    // read differently derive their own streams from the bases.
+    class InputPixelStream final : public InputPixelStreamBase<P> {
     public:
         using InputPixelStreamBase<P>::InputPixelStreamBase;
 
         const PixelValue* Read() override {
-            if (this->IsAtEnd())
-                this->ClearValues();
-            else
+            if (!this->IsAtEnd()) [[likely]]
                 Unpack(this->m_value, this->CurrentBytes());
+            else
+                this->ClearValues();
             return this->StampAndAdvance();
         }
 
@@ -39,7 +41,7 @@ public:
         virtual void Unpack(PixelValue& value, const std::uint8_t* bytes) const { Layout::Unpack(value, bytes); }
     };
 
-    class OutputPixelStream : public OutputPixelStreamBase<P> {
+    class OutputPixelStream final : public OutputPixelStreamBase<P> {
     public:
         using OutputPixelStreamBase<P>::OutputPixelStreamBase;
 
