@@ -97,20 +97,16 @@ void MergeSession::Append(const DiffTree& other) {
         outcomes.push_back({candidate.attribute, std::move(merged), true, unsettled});
     }
 
-    m_changedVisibility = false;
     if (!m_complete) m_unsettled.clear();
     for (const Outcome& outcome : outcomes) {
-        if (outcome.store && m_target.StoreValue(outcome.attribute, outcome.value) &&
-            m_target.GetAttributeName(outcome.attribute) == Names().isVisible) {
-            m_changedVisibility = true;
-        }
+        if (outcome.store) m_target.StoreValue(outcome.attribute, outcome.value);
         if (outcome.unsettled) {
             m_unsettled.insert(outcome.attribute);
         } else {
             m_unsettled.erase(outcome.attribute);
         }
     }
-    m_complete = !m_changedVisibility;
+    m_complete = true;
 }
 
 const StateTree& StateTree::CheckedFirst(const std::vector<std::shared_ptr<StateTree>>& trees) {
@@ -134,7 +130,6 @@ StateTree::StateTree(const std::vector<std::shared_ptr<StateTree>>& trees) : Sta
         merged.Append((*tree)->m_diff);
         if (!mergedParents.insert((*tree)->m_parent.get()).second) continue;
         parents.Append((*tree)->m_parent->m_diff);
-        if (parents.ChangedVisibility()) merged.Invalidate();
     }
 }
 

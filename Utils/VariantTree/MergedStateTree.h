@@ -19,9 +19,11 @@ namespace Tolk {
 // Edits are never dropped; an edit of the other diff is added unless its node
 // is hidden there. Records and counts follow the count invariant throughout.
 //
-// A merged value equal to the conflict value on a visible node can never change
-// again while the node stays visible, so later merges revisit only the other
-// entries, and the whole receiving diff only after a visibility change.
+// Merging never hides a node: an "_is-visible" edit that reads false hides its
+// own node in the other diff, so it is never taken over, and flags that
+// disagree merge to true. So a merged value equal to the conflict value on a
+// visible node never changes again, in this diff or in one over it, and later
+// merges of a session revisit only the other entries.
 class MergeSession {
 public:
     using DiffTree = StateTree::DiffTree;
@@ -33,11 +35,6 @@ public:
     // A visibility check that meets an "_is-visible" attribute that is not a
     // bool throws the variant's Get failure before anything is changed.
     void Append(const DiffTree& other);
-    // True when the last Append changed an "_is-visible" edit of the receiving diff.
-    bool ChangedVisibility() const noexcept { return m_changedVisibility; }
-    // Makes the next Append revisit every entry: for a receiving diff whose
-    // base changed what is visible.
-    void Invalidate() noexcept { m_complete = false; }
 
 private:
     struct Candidate {
@@ -49,8 +46,8 @@ private:
 
     DiffTree& m_target;
     std::set<IAttr*, HandleOrder> m_unsettled;
+    // Whether m_unsettled holds every entry that can still change.
     bool m_complete = false;
-    bool m_changedVisibility = false;
 };
 
 }  // namespace Tolk
