@@ -3,11 +3,15 @@
 
 #include "StandIns/TestHost/TestHost.h"
 #include "Utils/Log/SharedLog.h"
+#include "Utils/PAL/Paths.h"
 #include "tests/Log/LogTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <thread>
 #include <typeinfo>
 
 namespace {
@@ -102,6 +106,27 @@ TEST_F(AlertTest, AlertWithoutSourcesLeavesTheTablesAlone) {
     EXPECT_EQ(listener.Entries().size(), 1u);
     log.SaveDisabledSources();
     EXPECT_THAT(ReadFile(folder.path() + CLog::kFilterFileName), testing::Not(HasSubstr("ns::Reader")));
+}
+
+TEST_F(AlertTest, ModuleThatCreatedTheSharedLogStaysLoadedWhileItsWriterRuns) {
+    if (TestHost::FindSingleton(typeid(CLog).name())) GTEST_SKIP() << "this program made the shared log already";
+    const std::string path = OS_UTILS::GetExecutableDirectory() + "log_probe/log_probe.so";
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using Instance = CLogInterface* (*)();
+    const auto instance = reinterpret_cast<Instance>(dlsym(module, "LogModuleProbeInstance"));
+    ASSERT_NE(instance, nullptr);
+    CLogInterface* log = instance();
+    ASSERT_EQ(log, TestHost::FindSingleton(typeid(CLog).name()));
+    dlclose(module);
+    void* still_loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(still_loaded, nullptr) << "the writer's code was unloaded";
+    if (still_loaded) dlclose(still_loaded);
+    // The writer keeps running the module's code; records still go out.
+    TempFolder folder;
+    log->SetFolder(folder.path());
+    ASSERT_TRUE(Emit(*log, "after unload"));
+    EXPECT_TRUE(WaitUntil([&] { return !AllLogLines(folder.path()).empty(); }));
 }
 
 error::result_t CheckPlayer(const void* player) {
