@@ -20,10 +20,10 @@ std::uint32_t NamedGroups(std::string_view list) {
         const std::size_t begin = list.find_first_not_of(kSeparators);
         if (begin == std::string_view::npos) break;
         list.remove_prefix(begin);
-        const std::string_view piece = list.substr(0, list.find_first_of(kSeparators));
-        list.remove_prefix(piece.size());
+        const std::string_view word = list.substr(0, list.find_first_of(kSeparators));
+        list.remove_prefix(word.size());
         for (const Tolk::Trace::GroupName& group : Tolk::Trace::kGroupNames)
-            if (group.name == piece) groups |= group.mask;
+            if (group.name == word) groups |= group.mask;
     }
     return groups;
 }
