@@ -2,19 +2,18 @@
 
 #include <BufferRecords.h>
 #include <DebugInformationRecords.h>
-#include <GeometryRecords.h>
 #include <MetricRecords.h>
 #include <PixelHistoryRecords.h>
-#include <RequestItemRecords.h>
 #include <ShaderRecords.h>
 #include <TextureRecords.h>
 
 #include "Utils/Errors/Errors.h"
+// Device information, geometry, item and metric-list records are the engine's.
+#include "brevane/PlaybackRecords.h"
 
 #include <cstdint>
 #include <vector>
 
-struct DeviceInformation;
 class ICancelCallback;
 class IStateSource;
 

@@ -6,42 +6,6 @@
 #include <string>
 #include <vector>
 
-// The engine's description of one measurable metric. The module reads `id`,
-// `value_type` and `name`; the other members carry engine information for the
-// host and are only copied.
-struct MetricDescription {
-    std::uint32_t id = 0;
-    std::uint32_t extra_word0 = 0;
-    std::vector<std::uint32_t> extra_list0;
-    std::uint32_t extra_word1 = 0;
-    std::vector<std::uint32_t> extra_list1;
-    // 0, 1, 2 and 5: values carry no GPU duration and add up when summarised;
-    // any other value: values are weighted by the GPU duration of their range.
-    std::uint8_t value_type = 0;
-    std::uint8_t extra_byte0 = 0;
-    std::string name;
-    std::string extra_text0;
-    std::string extra_text1;
-    std::string extra_text2;
-    std::string extra_text3;
-    std::string extra_text4;
-    std::uint32_t extra_word2 = 0;
-    std::string extra_text5;
-    std::uint8_t extra_byte1 = 0;
-    std::uint64_t extra_value0 = 0;
-    std::uint64_t extra_value1 = 0;
-    std::uint8_t extra_byte2 = 0;
-    std::uint32_t extra_word3 = 0;
-    std::uint32_t extra_word4 = 0;
-    std::string extra_text6;
-};
-
-// The metrics the engine can measure.
-struct MetricsList {
-    std::uint32_t header_word = 0;  // the engine's, passed on unchanged
-    std::vector<MetricDescription> descriptions;
-};
-
 // One cell of a metric result table. A default cell holds no value.
 struct MetricValue {
     double value = 0.0;
