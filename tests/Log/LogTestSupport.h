@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace logtest {
@@ -65,6 +66,24 @@ inline std::vector<std::string> ListFiles(const std::string& folder, const std::
     return names;
 }
 
+// Log file names in the order the files were made: the stamp up to the
+// milliseconds sorts as text, the milliseconds and the suffix as numbers.
+inline std::vector<std::string> LogFilesInOrder(const std::string& folder) {
+    auto key = [](const std::string& name) {
+        const std::size_t underscore = name.rfind('_');
+        const std::string stamp = name.substr(0, underscore);
+        const std::string rest = name.substr(underscore + 1);
+        const std::size_t dash = rest.find('-');
+        const long milliseconds = std::strtol(rest.c_str(), nullptr, 10);
+        const long suffix = dash == std::string::npos ? 0 : std::strtol(rest.c_str() + dash + 1, nullptr, 10);
+        return std::make_tuple(stamp, milliseconds, suffix);
+    };
+    std::vector<std::string> names = ListFiles(folder, ".tsv");
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    return names;
+}
+
 // The lines of a text that ends every line with "\n"; a last unended piece counts too.
 inline std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -90,10 +109,10 @@ inline std::vector<std::string> SplitColumns(const std::string& line) {
     return columns;
 }
 
-// Every line of every log file of the folder, header lines included, files in name order.
+// Every line of every log file of the folder, header lines included, oldest file first.
 inline std::vector<std::string> AllLogLines(const std::string& folder) {
     std::vector<std::string> lines;
-    for (const std::string& name : ListFiles(folder, ".tsv")) {
+    for (const std::string& name : LogFilesInOrder(folder)) {
         const std::vector<std::string> file_lines = SplitLines(ReadFile(folder + name));
         lines.insert(lines.end(), file_lines.begin(), file_lines.end());
     }

@@ -224,7 +224,7 @@ TEST_F(SharedLogTest, DefaultBudgetRotatesAfterHalfTheFolderBudgetWithAHeaderInE
         while (!Emit(*m_log, std::to_string(i) + ":" + payload)) std::this_thread::yield();
     }
     StopLog();
-    const auto names = ListFiles(m_folder.path(), ".tsv");
+    const auto names = LogFilesInOrder(m_folder.path());
     ASSERT_EQ(names.size(), 2u);
     int next = 0;
     for (const std::string& name : names) {
@@ -251,7 +251,7 @@ TEST_F(SharedLogTest, LargeBudgetStillClosesFilesPast100Megabytes) {
         while (!Emit(*m_log, payload)) std::this_thread::yield();
     }
     StopLog();
-    const auto names = ListFiles(m_folder.path(), ".tsv");
+    const auto names = LogFilesInOrder(m_folder.path());
     ASSERT_EQ(names.size(), 2u);
     const auto first_size = boost::filesystem::file_size(m_folder.path() + names[0]);
     const auto line_size = SplitLines(ReadFile(m_folder.path() + names[1])).back().size() + 1;
