@@ -5,7 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "PixelFormats/Core/PixelFormatCommon.h"
 #include "PixelFormats/Core/PixelFormatRegistry.h"
+#include "PixelFormats/Simple/PixelStructs.h"
+#include "PixelFormats/Simple/SimplePixelFormatBase.h"
 
 // Runs alone in its own process, so the threads below make the first lookups.
 namespace Tolk {
@@ -47,6 +50,34 @@ TEST(RegistryConcurrentFillTest, FirstLookupsOfManyThreadsSeeOneCompleteRegistry
     }
     EXPECT_EQ(seen[0].formats[1], PixelFormat::R8G8B8A8_UNORM);
     EXPECT_EQ(seen[0].formats[7], PixelFormat::UNDEFINED);
+}
+
+template <FormatCode Code>
+using LateFormat = PixelFormatCommon<Code, FormatFlags::None, SimplePixelFormatBase<R8UintPixel>>;
+
+// Runs after the test above: the registry is filled and sealed. Formats built
+// now must not touch the table that lock-free lookups are reading.
+TEST(RegistryConcurrentFillTest, FormatsBuiltAfterTheFillDoNotRaceWithLookups) {
+    ASSERT_TRUE(GetInitializedPixelFormatRegistry().IsSealed());
+    const std::size_t before = GetPixelFormatRegistry().Size();
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            while (!done.load(std::memory_order_acquire)) {
+                EXPECT_EQ(GetPixelFormatByCode(1), PixelFormat::R8G8B8A8_UNORM);
+                EXPECT_EQ(GetPixelFormatByCode(0x05000000000000B1u), PixelFormat::UNDEFINED);
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        const LateFormat<0x05000000000000B1u> first("LATE1");
+        const LateFormat<0x05000000000000B2u> second("LATE2");
+        EXPECT_EQ(first.GetCode(), 0x05000000000000B1u);
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(GetPixelFormatRegistry().Size(), before);
 }
 
 }  // namespace

@@ -64,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
                                      ~std::uint64_t{0}}),
     [](const auto& info) { return info.param.label; });
 
+TEST(ImageTest, VectorsEmplaceAndGrowImages) {
+    std::vector<Image> images;
+    images.emplace_back(PixelFormat::R32_UINT, SharedByteRange::Allocate(8), Dimensions{2, 1}, 0, false);
+    images.emplace_back(*PixelFormat::R16_UINT, SharedByteRange::Allocate(8), Dimensions{2, 2}, 0, false);
+    images.resize(4);
+    EXPECT_EQ(images[0].GetPlane(0).rowPitch, 8u);
+    EXPECT_EQ(images[1].GetFormat(), PixelFormat::R16_UINT->GetInternal());
+    EXPECT_EQ(images[3].GetFormat(), PixelFormat::UNDEFINED->GetInternal());
+    EXPECT_TRUE(images[3].GetPlane(0).data.empty());
+}
+
 TEST(ImageTest, EmptyRangeKeepsSizeAndPitch) {
     const Image image(*PixelFormat::R8_UINT, SharedByteRange(), Dimensions{5, 2}, 9, false);
     EXPECT_TRUE(image.GetPlane(0).data.empty());
