@@ -1,15 +1,14 @@
 #pragma once
 
 #include <BufferRecords.h>
-#include <DebugInformationRecords.h>
 #include <MetricRecords.h>
 #include <PixelHistoryRecords.h>
 #include <ShaderRecords.h>
 #include <TextureRecords.h>
 
 #include "Utils/Errors/Errors.h"
-// Device information, geometry, item and metric-list records are the engine's.
-#include "brevane/PlaybackRecords.h"
+// Device information, geometry, item, metric-list and debug records are the engine's.
+#include "brevane/DXPlayback.h"
 
 #include <cstdint>
 #include <vector>
@@ -64,7 +63,7 @@ public:
         static_cast<void>(records);
         return error::Ok;
     }
-    // A call the host makes of the engine itself: `call` and `arguments` are
-    // theirs, passed through unchanged, and so is the answer.
-    virtual std::int64_t ForwardToEngine(std::uint64_t call, void* arguments) = 0;
+    // A call the host makes of the engine itself: the arguments are theirs,
+    // passed through unchanged, and so is the answer.
+    virtual std::int64_t ForwardToEngine(std::uint64_t code, const void* input, void* output) = 0;
 };
