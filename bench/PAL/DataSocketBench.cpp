@@ -6,9 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +21,36 @@
 namespace {
 
 constexpr std::size_t kPeerChunk = 256 << 10;
+
+// Keeps this side and the peer each on a CPU of its own, so that runs do not
+// switch between sharing and not sharing one; restores the mask at the end.
+class CpuPlacement {
+public:
+    CpuPlacement() {
+        pthread_getaffinity_np(pthread_self(), sizeof m_original, &m_original);
+        for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
+            if (CPU_ISSET(cpu, &m_original)) m_cpus[found++] = cpu;
+        if (m_cpus[1] >= 0) PinCurrentThread(m_cpus[0]);
+    }
+    ~CpuPlacement() { pthread_setaffinity_np(pthread_self(), sizeof m_original, &m_original); }
+    CpuPlacement(const CpuPlacement&) = delete;
+    CpuPlacement& operator=(const CpuPlacement&) = delete;
+
+    void PinPeer() const {
+        if (m_cpus[1] >= 0) PinCurrentThread(m_cpus[1]);
+    }
+
+private:
+    static void PinCurrentThread(int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    }
+
+    cpu_set_t m_original{};
+    int m_cpus[2] = {-1, -1};
+};
 
 // The object under test owns one end; the peer end is returned.
 int ConnectPair(std::unique_ptr<ostrum::CDataSocket>& socket) {
@@ -51,7 +84,9 @@ void MeasureSend(benchmark::State& state, Send sendOnce) {
     std::unique_ptr<ostrum::CDataSocket> socket;
     const int peer = ConnectPair(socket);
     if (peer < 0) return state.SkipWithError("socketpair failed");
-    std::thread drainer([peer] {
+    const CpuPlacement placement;
+    std::thread drainer([peer, &placement] {
+        placement.PinPeer();
         std::vector<char> sink(kPeerChunk);
         while (recv(peer, sink.data(), sink.size(), 0) > 0) {
         }
@@ -74,7 +109,9 @@ void MeasureReceive(benchmark::State& state, Receive receiveOnce) {
     std::unique_ptr<ostrum::CDataSocket> socket;
     const int peer = ConnectPair(socket);
     if (peer < 0) return state.SkipWithError("socketpair failed");
-    std::thread feeder([peer] {
+    const CpuPlacement placement;
+    std::thread feeder([peer, &placement] {
+        placement.PinPeer();
         const std::vector<char> source(kPeerChunk, 'y');
         while (RawSend(peer, source.data(), source.size())) {
         }
@@ -118,9 +155,13 @@ void BM_RawReceiveLoop(benchmark::State& state) {
 }
 
 // Player-channel messages run from a few bytes to whole resources. The work
-// spans two threads, so wall time is what counts.
+// spans two threads, so wall time is what counts; on a busy machine the best
+// of several repetitions ("min") is the figure least disturbed by others.
 void TransferSizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(64)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+    benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+    });
 }
 
 BENCHMARK(BM_SendAll)->Apply(TransferSizes);
