@@ -65,8 +65,8 @@ LoadDirectories CurrentDirectories() {
 
 // A relative path is looked for in the search directory first. A bare file
 // name not found there goes on to the dynamic linker's own search; a path
-// with directories is taken as found in the search directory, where the
-// search stops, so that dlerror() names that file.
+// with directories is looked for there only, as dlopen would otherwise take
+// it from the working directory.
 void* OpenLibrary(const std::string& path, const std::string& searchDirectory) {
     if (path.empty()) return nullptr;
     if (IsAbsolutePath(path) || searchDirectory.empty()) return dlopen(path.c_str(), kOpenMode);
