@@ -127,12 +127,10 @@ void MergeArguments(benchmark::internal::Benchmark* family, std::int64_t edits, 
     family->ArgNames({"layers", "edits", "parents"})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_MergeLayers)
-    ->Apply([](auto* family) { MergeArguments(family, 10, 1); }) -> Name("BM_MergeLayers/edits:10/parents:1");
-BENCHMARK(BM_MergeLayers)
-    ->Apply([](auto* family) { MergeArguments(family, 300, 1); }) -> Name("BM_MergeLayers/edits:300/parents:1");
-BENCHMARK(BM_MergeLayers)
-    ->Apply([](auto* family) { MergeArguments(family, 300, 16); }) -> Name("BM_MergeLayers/edits:300/parents:16");
+// One family per table shape, so that each gets its own fitted growth.
+BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e10_p1")->Apply([](auto* family) { MergeArguments(family, 10, 1); });
+BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e300_p1")->Apply([](auto* family) { MergeArguments(family, 300, 1); });
+BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e300_p16")->Apply([](auto* family) { MergeArguments(family, 300, 16); });
 
 // The default state tree, with one row per state whose value is a number or a bool.
 struct DefaultState {
