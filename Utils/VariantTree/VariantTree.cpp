@@ -131,15 +131,16 @@ IVariantTreeNavigator::INode* CVariantTree::CreateNode(std::uint32_t position, I
     return parent ? Place(position, relativeNode, parent, nullptr, name) : nullptr;
 }
 
-// A walk from a link shows its content's children, following links again, so
-// the new node would be met again exactly when its parent is reachable that way.
-bool CVariantTree::ReachesAncestor(CNode* target, CNode* parent) const {
+// A link shows its content's children, and links among them show theirs, so a
+// new link would be met again by walks through it exactly when its parent is
+// reachable that way.
+bool CVariantTree::ContentReaches(CNode* target, CNode* node) const {
     std::vector<CNode*> pending{ContentOf(target)};
     std::unordered_set<CNode*> seen{pending.front()};
     while (!pending.empty()) {
         CNode* content = pending.back();
         pending.pop_back();
-        if (content == parent) return true;
+        if (content == node) return true;
         for (CNode& child : content->m_children) {
             CNode* next = ContentOf(&child);
             if (seen.insert(next).second) pending.push_back(next);
@@ -153,7 +154,7 @@ IVariantTreeNavigator::INode* CVariantTree::CreateLinkNode(std::uint32_t positio
     CNode* parent = PlacementParent(position, relativeNode);
     if (!parent) return nullptr;
     CNode* targetNode = ToNode(target);
-    const bool acyclic = !ReachesAncestor(targetNode, parent);
+    const bool acyclic = !ContentReaches(targetNode, parent);
     if (!TOLK_VERIFY(acyclic, "the new node's place is inside the target's content")) return nullptr;
     return Place(position, relativeNode, parent, targetNode, targetNode->m_name);
 }

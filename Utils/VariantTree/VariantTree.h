@@ -79,11 +79,12 @@ public:
 
 private:
     CNode* ToNode(INode* node) const;
-    // The list and the place where a new node goes; a null list when the
-    // position is not possible.
+    // The node whose children receive a new node at that position; null when
+    // the position is not possible (siblings of the root).
     CNode* PlacementParent(std::uint32_t position, CNode* relative) const;
     CNode* Place(std::uint32_t position, CNode* relative, CNode* parent, CNode* link, const TName& name);
-    bool ReachesAncestor(CNode* target, CNode* parent) const;
+    // True when a walk through the target's content, following links, meets the node.
+    bool ContentReaches(CNode* target, CNode* node) const;
 
     std::unique_ptr<CNode> m_root;
 };
