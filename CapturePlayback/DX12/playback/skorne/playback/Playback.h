@@ -1,0 +1,102 @@
+#pragma once
+
+#include "CapturePlayback/DX12/playback/skorne/playback/ChannelHolder.h"
+
+#include <ApiRange.h>
+#include <IPlayback.h>
+
+#include "brevane/DXPlayback.h"
+#include "brevane/PlaybackRecords.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IDXFactory;
+class IDXFrameFile;
+struct IFrameFile;
+
+namespace np {
+struct IStateManager;
+}
+
+namespace ostrum::qel {
+
+// One captured frame replayed through one engine playback. Requests go to the
+// engine with the state modifications of the last state change. A missing
+// engine factory, engine object or frame file, and a state manager or frame
+// file that is gone, are reported with error::IsNot.Initialized.Pointer.
+class Playback final : public IPlayback {
+public:
+    // Creates the engine playback over the frame file's engine object, attaches
+    // the device's channel to it and applies an empty state.
+    Playback(const std::weak_ptr<IFrameFile>& frameFile, const std::weak_ptr<np::IStateManager>& stateManager,
+             IDXFactory* dxFactory, const PlaybackSettings& settings, ChannelHolder channel);
+    // Destroys the engine playback first: it holds the settings' address.
+    ~Playback() override;
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+
+    error::result_t SetState(const np::IStateInstance& state) override;
+    error::result_t GetShaders(const std::vector<ShaderRequest>& requests,
+                               std::vector<ShaderResult>* results) override;
+    error::result_t GetAvailableMetrics(MetricsList& list) override;
+    error::result_t GetMetricPasses(std::vector<std::vector<std::uint32_t>>& passes,
+                                    const std::vector<std::uint32_t>& metric_ids,
+                                    bool& all_passes_together) override;
+    error::result_t GetMetricValues(MetricRequest& request, ICancelCallback* cancel) override;
+    error::result_t GetBuffers(std::vector<BufferResult>& results, const std::vector<BufferRequest>& requests) override;
+    error::result_t GetTexture(std::vector<TextureResult>& results, const std::vector<TextureRequest>& requests,
+                               IStateSource* const& source) override;
+    error::result_t GetApiErrors() override;
+    error::result_t RestoreAll() override;
+    error::result_t ProcessRequestItems(const void* unused, std::vector<RequestItemResult>& results,
+                                        const std::vector<RequestItem>& items) override;
+    error::result_t QuerySupportA(bool* supported) override;
+    error::result_t GetPixelHistory(const PixelHistoryRequest& request, PixelHistoryResult* result) override;
+    error::result_t QuerySupportB(bool* supported) override;
+    error::result_t GetGeometry(const GeometryRequest& query, GeometryResult* result) override;
+    error::result_t Unsupported15() override;
+    error::result_t Unsupported16() override;
+    error::result_t Unsupported17() override;
+    // Copies the engine's answer, or the cache when the engine fails.
+    error::result_t GetDeviceInformation(DeviceInformation* information) override;
+    // Does nothing unless the settings enable debug information.
+    error::result_t GetDebugInformation(std::vector<DebugInformationRecord>* records) override;
+    // -1 without an engine playback.
+    std::int64_t ForwardToEngine(std::uint64_t code, const void* input, void* output) override;
+
+    // Runs one request; a copy goes to the engine with repeated resource
+    // entries (same resource id and erg end) left out, the first kept. The
+    // label names the request in its caller's messages.
+    IDXPlayback::Result playWithTiming(const IDXPlayback::Request& request, IDXPlayback::Response* response,
+                                       const char* label);
+
+    const std::vector<std::uint8_t>& GetStateModifications() const { return m_stateModifications; }
+    std::uint64_t GetStateSequence() const { return m_stateSequence; }
+
+private:
+    static error::result_t AnswerSupported(bool* supported);
+    // False, reported, without an engine factory, engine frame-file object or
+    // engine playback.
+    bool CreateEnginePlayback(IDXFactory* dxFactory);
+    // The engine object of the locked frame file, or null.
+    static IDXFrameFile* EngineFrameFile(const std::shared_ptr<IFrameFile>& frameFile);
+
+    // Keeps the channel pointer whose address the engine playback holds.
+    ChannelHolder m_channel;
+    std::unique_ptr<IDXPlayback> m_dxPlayback;
+    std::weak_ptr<IFrameFile> _frame_file;
+    std::weak_ptr<np::IStateManager> _state_manager;
+    PlaybackSettings m_settings;
+    std::vector<std::uint8_t> m_stateModifications;
+    std::uint64_t m_stateSequence = 0;
+    MetricsList m_metricsList;
+    DeviceInformation m_deviceInformation;
+};
+
+// The position of the first range that holds the API index (both ends
+// included), -1 when none does.
+std::int32_t FindApiRangeIndex(const std::vector<ApiRange>& ranges, std::uint32_t apiIndex);
+
+}  // namespace ostrum::qel
