@@ -15,6 +15,6 @@ for kind in release asan tsan; do
   "$root/scripts/build.sh" "$kind"
   label=()
   [ "$kind" = tsan ] && label=(-L concurrency)
-  ctest --test-dir "$root/build/$kind" --output-on-failure -j "$jobs" "${label[@]}" || status=1
+  ctest --test-dir "$root/build/$kind" --output-on-failure --timeout 300 -j "$jobs" "${label[@]}" || status=1
 done
 exit $status
