@@ -27,11 +27,6 @@ constexpr FormatCode MakeGLFormatTypeCode(std::uint32_t format, std::uint32_t ty
     return MakeFormatCode(FormatApi::GLFormatType, (static_cast<std::uint64_t>(type) << 16) | format);
 }
 
-// The top byte of a code; it may hold a value that names no API.
-constexpr std::uint8_t GetFormatApiByte(FormatCode code) noexcept {
-    return static_cast<std::uint8_t>(code >> kFormatApiShift);
-}
-
 // Every format carries exactly one of these values.
 enum class FormatFlags : int {
     None = 0,  // normalised or floating point

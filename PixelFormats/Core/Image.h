@@ -26,7 +26,6 @@ struct Image {
 
     // Throws std::out_of_range for an index above 3.
     const PlaneDesc& GetPlane(std::size_t index) const { return planes.at(index); }
-    PlaneDesc& GetPlane(std::size_t index) { return planes.at(index); }
     const IPixelFormatInternal* GetFormat() const { return format; }
 
     const IPixelFormatInternal* format;

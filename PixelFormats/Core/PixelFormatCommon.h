@@ -16,9 +16,6 @@ inline constexpr ConstantFormatTag kConstantFormat{};
 template <FormatCode Code, FormatFlags Flags, class Base>
 class PixelFormatCommon : public Base {
 public:
-    static constexpr FormatCode kCode = Code;
-    static constexpr FormatFlags kFlags = Flags;
-
     // Registers the object; when the code is registered already (or the
     // registry is sealed) the object stays unregistered but works.
     explicit PixelFormatCommon(const char* name) : m_name(name) { GetPixelFormatRegistry().Register(Code, *this); }

@@ -83,26 +83,6 @@ struct UintField {
     static bool Less(Stored a, Stored b) noexcept { return a < b; }
 };
 
-// Two's-complement integer narrower than 64 bits, sign-extended from its top bit.
-template <ChannelId C, unsigned Offset, unsigned Width, PackIntermediate I = PackIntermediate::Int32>
-struct SintField {
-    static_assert(Width >= 2 && Width < 64);
-    using Bits = BitField<Offset, Width>;
-    using Stored = std::int64_t;
-    static constexpr ChannelId kChannel = C;
-    static constexpr bool kIsFloat = false;
-    static constexpr double kMinValue = -static_cast<double>(std::uint64_t{1} << (Width - 1));
-    static constexpr double kMaxValue = static_cast<double>((std::uint64_t{1} << (Width - 1)) - 1);
-
-    static Stored Load(const std::uint8_t* pixel) noexcept {
-        constexpr unsigned kUnused = 64 - Width;
-        return static_cast<std::int64_t>(Bits::Load(pixel) << kUnused) >> kUnused;
-    }
-    static double ToDouble(Stored stored) noexcept { return static_cast<double>(stored); }
-    static void Store(std::uint8_t* pixel, double value) noexcept { Bits::Store(pixel, TruncateForField<I>(value)); }
-    static bool Less(Stored a, Stored b) noexcept { return a < b; }
-};
-
 // IEEE single at a whole byte.
 template <ChannelId C, unsigned Offset>
 struct Float32Field {

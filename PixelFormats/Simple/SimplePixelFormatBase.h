@@ -19,7 +19,6 @@ namespace Tolk {
 template <class P>
 class SimplePixelFormatBase : public SinglePlanePixelFormat {
 public:
-    using Pixel = P;
     using Layout = typename P::Layout;
     static constexpr std::uint64_t kBytesPerPixel = sizeof(P);
 

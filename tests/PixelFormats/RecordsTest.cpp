@@ -20,7 +20,6 @@ TEST(FormatCodeTest, TopByteNamesTheApi) {
     EXPECT_EQ(MakeGLFormatTypeCode(0x1908, 0x1401), 0x0100000014011908u);
     EXPECT_EQ(MakeFormatCode(FormatApi::GLInternalFormat, 0x8058), 0x0200000000008058u);
     EXPECT_EQ(MakeFormatCode(FormatApi::Vulkan, 37), 0x0400000000000025u);
-    EXPECT_EQ(GetFormatApiByte(0x0400000000000025u), 4);
     // A native number never spills into the API byte.
     EXPECT_EQ(MakeFormatCode(FormatApi::Canonical, ~std::uint64_t{0}), kNativeFormatMask);
 }
