@@ -38,8 +38,7 @@ struct FrameInfo {
 };
 
 // One opened capture as the host sees it. The host calls by position.
-class IFrameFile {
-public:
+struct IFrameFile {
     virtual ApiInfo GetApiInfo() const = 0;
     virtual const DefaultFrameRecord* GetDefaultFrameRecord() const = 0;
     virtual const std::vector<std::shared_ptr<IDXApiCall>>& GetApiCalls(std::uint32_t kind) const = 0;
