@@ -1,5 +1,8 @@
 // The file side of the shared log: folder, log files, rotation, clean-up and
 // the filter file. Lines end with "\n" and the byte count is the bytes written.
+// Lines gather in memory and reach the file at the end of every flush, when a
+// batch is full and before a file is closed, so a flush costs a few writes
+// instead of one per line.
 #include "Utils/Log/FileLock.h"
 #include "Utils/Log/LogText.h"
 #include "Utils/Log/SharedLog.h"
@@ -123,18 +126,37 @@ std::uint64_t CLog::FileByteLimit() const {
 
 std::uint32_t CLog::WriteLine(const std::string& line) {
     if (m_folder.empty()) return 1;
-    std::string with_header;
-    const std::string* text = &line;
     if (m_file < 0) {
         if (!StartFile()) return 0;
-        with_header.append(kLogHeader).append(line);
-        text = &with_header;
+        m_pending.assign(kLogHeader);
+        m_bytesWritten = m_pending.size();
     }
-    const std::size_t written = WriteAll(m_file, *text);
-    m_bytesWritten += written;
-    if (written != text->size()) return 0;
-    if (m_bytesWritten > FileByteLimit()) CloseFile();
+    m_pending.append(line);
+    m_bytesWritten += line.size();
+    if (m_pending.size() >= kPendingBytes && !WritePending()) return 0;
+    if (m_bytesWritten > FileByteLimit()) {
+        const bool written = WritePending();
+        CloseFile();
+        return written ? 1 : 0;
+    }
     return 1;
+}
+
+bool CLog::WritePending() {
+    if (m_file < 0 || m_pending.empty()) return true;
+    const std::size_t written = WriteAll(m_file, m_pending);
+    // The count stays the bytes in the file.
+    m_bytesWritten -= m_pending.size() - written;
+    const bool complete = written == m_pending.size();
+    m_pending.clear();
+    // Kept for the next batch, unless a huge line grew it.
+    if (m_pending.capacity() > 4 * kPendingBytes) std::string().swap(m_pending);
+    return complete;
+}
+
+void CLog::WritePendingLines() {
+    CScopedLock guard(m_fileLock);
+    WritePending();
 }
 
 bool CLog::StartFile() {
@@ -178,6 +200,7 @@ bool CLog::OpenNewFile() {
 
 void CLog::CloseFile() {
     if (m_file < 0) return;
+    WritePending();
     // Renamed while the lock is still held.
     RenameNoReplace(m_folder + m_fileName, m_folder + ClosedLogFileName(m_fileName));
     close(m_file);

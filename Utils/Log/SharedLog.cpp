@@ -41,6 +41,12 @@ int EnterSource(CLogInterface::SourceTable& table, const char* name) {
     return table.try_emplace(name ? name : "", 0).first->second;
 }
 
+// The writer's lookup: the record's own text, copied only for a new name.
+int EnterSource(CLogInterface::SourceTable& table, const std::string& name) {
+    if (const auto found = table.find(name); found != table.end()) return found->second;
+    return table.emplace(name, 0).first->second;
+}
+
 }  // namespace
 
 bool CLog::IsEnabled(const char* component, const char* kind, const char* function, const char* file) {
@@ -54,9 +60,8 @@ bool CLog::IsEnabled(const char* component, const char* kind, const char* functi
 
 bool CLog::IsRecordEnabled(const CLogRecord& record) {
     CScopedLock guard(m_lock);
-    const int states[] = {EnterSource(m_kinds, record.kind.c_str()), EnterSource(m_files, record.file.c_str()),
-                          EnterSource(m_functions, record.function.c_str()),
-                          EnterSource(m_components, record.component.c_str())};
+    const int states[] = {EnterSource(m_kinds, record.kind), EnterSource(m_files, record.file),
+                          EnterSource(m_functions, record.function), EnterSource(m_components, record.component)};
     for (const int state : states) {
         if (state != 2) continue;
         if (record.mute_token)
@@ -101,6 +106,7 @@ void CLog::Flush() {
             record.Clear();
         }
     } while (!buffer.TryReset(consumed));
+    WritePendingLines();
     if (written == 0) ReloadDisabledSources();
 }
 

@@ -22,6 +22,8 @@ public:
     static constexpr std::chrono::milliseconds kIdlePeriod{500};
     static constexpr std::uint64_t kDefaultMaxSize = 10;  // megabytes
     static constexpr std::uint64_t kMaxFileBytes = 104'857'600;
+    // Gathered lines are written once they reach this size.
+    static constexpr std::size_t kPendingBytes = 256 * 1024;
     static constexpr const char kFilterFileName[] = "disabled.lgs";
     static constexpr const char kLogFilePattern[] = "*.tsv";
 
@@ -58,8 +60,15 @@ private:
     bool IsRecordEnabled(const CLogRecord& record);
     void BumpGeneration();
 
+    // Writes the lines gathered so far; takes m_fileLock.
+    void WritePendingLines();
+
     // File side; the caller holds m_fileLock.
+    // 1 when the line was taken for the file or dropped for lack of a folder;
+    // 0 when it could not be written.
     std::uint32_t WriteLine(const std::string& line);
+    // False when not every gathered byte reached the file.
+    bool WritePending();
     bool StartFile();
     bool OpenNewFile();
     void CloseFile();
@@ -75,6 +84,7 @@ private:
     std::atomic<std::uint64_t> m_maxSize{kDefaultMaxSize};
     std::uint64_t m_bytesWritten = 0;
     std::string m_fileName;
+    std::string m_pending;
     CCriticalSection m_lock;
     CCriticalSection m_fileLock;
     std::atomic<std::uint32_t> m_generation{1};
