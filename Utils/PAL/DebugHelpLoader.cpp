@@ -2,12 +2,6 @@
 
 namespace OS_UTILS {
 
-const std::array<DebugHelpLoader::LibraryEntry, DebugHelpLoader::kLibraryCount> DebugHelpLoader::kLibraries{{
-    {"dbghelp.so", {"SymInitialize", "SymFromAddr", "SymGetLineFromAddr64"}},
-    {"kernel32.so", {"RtlCaptureStackBackTrace", nullptr, nullptr}},
-    {"Ntdll.so", {"RtlNtStatusToDosError", nullptr, nullptr}},
-}};
-
 DebugHelpLoader::DebugHelpLoader() {
     for (std::size_t index = 0; index < kLibraryCount; ++index) {
         // Flags 0: the system's library directory is the search directory.

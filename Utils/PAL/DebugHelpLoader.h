@@ -19,7 +19,12 @@ public:
         std::array<const char*, 3> symbols;  // null-padded
     };
     static constexpr std::size_t kLibraryCount = 3;
-    static const std::array<LibraryEntry, kLibraryCount> kLibraries;
+    // Loaded in this order, unloaded in the reverse one.
+    static constexpr std::array<LibraryEntry, kLibraryCount> kLibraries{{
+        {"dbghelp.so", {"SymInitialize", "SymFromAddr", "SymGetLineFromAddr64"}},
+        {"kernel32.so", {"RtlCaptureStackBackTrace", nullptr, nullptr}},
+        {"Ntdll.so", {"RtlNtStatusToDosError", nullptr, nullptr}},
+    }};
 
     DebugHelpLoader();
     ~DebugHelpLoader();
