@@ -134,7 +134,7 @@ std::uint32_t CLog::WriteLine(const std::string& line) {
     m_pending.append(line);
     m_bytesWritten += line.size();
     if (m_pending.size() >= kPendingBytes && !WritePending()) return 0;
-    if (m_bytesWritten > FileByteLimit()) {
+    if (m_file >= 0 && m_bytesWritten > FileByteLimit()) {
         const bool written = WritePending();
         CloseFile();
         return written ? 1 : 0;
@@ -144,14 +144,27 @@ std::uint32_t CLog::WriteLine(const std::string& line) {
 
 bool CLog::WritePending() {
     if (m_file < 0 || m_pending.empty()) return true;
+    const std::uint64_t whole = m_bytesWritten - m_pending.size();
     const std::size_t written = WriteAll(m_file, m_pending);
-    // The count stays the bytes in the file.
-    m_bytesWritten -= m_pending.size() - written;
-    const bool complete = written == m_pending.size();
+    const std::size_t unwritten = m_pending.size() - written;
     m_pending.clear();
     // Kept for the next batch, unless a huge line grew it.
     if (m_pending.capacity() > 4 * kPendingBytes) std::string().swap(m_pending);
-    return complete;
+    if (unwritten == 0) return true;
+    // The file took only part of the batch (disk full, size limit): it is cut
+    // back to its whole lines and closed, so the next line starts a new file
+    // with a header instead of being glued to a torn line.
+    if (whole == 0) {
+        unlink((m_folder + m_fileName).c_str());
+        close(m_file);
+        m_file = -1;
+        m_bytesWritten = 0;
+        return false;
+    }
+    const bool cut = ftruncate(m_file, static_cast<off_t>(whole)) == 0;
+    m_bytesWritten = cut ? whole : m_bytesWritten - unwritten;
+    CloseFile();
+    return false;
 }
 
 void CLog::WritePendingLines() {

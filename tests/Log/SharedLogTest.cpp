@@ -6,6 +6,7 @@
 #include "tests/Log/LogTestSupport.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <ctime>
 #include <memory>
 #include <regex>
@@ -158,6 +160,54 @@ TEST_F(SharedLogTest, OverLongTextsAreBoundedOrWrittenWholeAndLaterRecordsSurviv
     EXPECT_EQ(cut[6], "long function");
     EXPECT_EQ(SplitColumns(lines[1])[6], message);
     EXPECT_EQ(SplitColumns(lines[2])[6], "after");
+}
+
+// Files of this process stop growing at the limit while it is in force.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(SharedLogTest, FailedWriteKeepsWholeLinesAndTheNextLineStartsAFreshFile) {
+    StartLog();
+    ASSERT_TRUE(Emit(*m_log, "before"));
+    ASSERT_TRUE(WaitUntil([&] { return RecordLines().size() == 1; }));
+    {
+        FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(Emit(*m_log, std::string(200 * 1024, 'x')));
+        // The torn file is closed, which drops ".last." from its name.
+        ASSERT_TRUE(WaitUntil([&] { return ListFiles(m_folder.path(), ".last.tsv").empty(); }));
+    }
+    ASSERT_TRUE(Emit(*m_log, "after"));
+    StopLog();
+    const auto names = LogFilesInOrder(m_folder.path());
+    ASSERT_EQ(names.size(), 2u);
+    const std::vector<std::vector<std::string>> expected{{"before"}, {"after"}};
+    for (std::size_t file = 0; file < names.size(); ++file) {
+        const std::string text = ReadFile(m_folder.path() + names[file]);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n') << "no torn last line in " << names[file];
+        const auto lines = SplitLines(text);
+        ASSERT_EQ(lines.size(), 2u) << names[file];
+        EXPECT_EQ(lines[0], kHeaderLine);
+        EXPECT_EQ(SplitColumns(lines[1]).back(), expected[file][0]);
+    }
 }
 
 TEST_F(SharedLogTest, DestroyingWritesEveryCompleteRecordOfBothBuffers) {
