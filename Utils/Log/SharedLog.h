@@ -30,8 +30,8 @@ public:
     // Starts the writer, which wakes every idle period or when a buffer is
     // half full.
     explicit CLog(std::chrono::milliseconds idle_period = kIdlePeriod);
-    // Stops the writer after it wrote every complete record of both buffers,
-    // then closes the current file.
+    // Stops the writer after it wrote every record of both buffers, then closes
+    // the current file. A slot reserved but not yet filled is waited for.
     ~CLog() override;
 
     // Stores the folder with '/' separators and one trailing '/', creates it,
