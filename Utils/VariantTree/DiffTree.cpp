@@ -1,8 +1,8 @@
-#include <stdexcept>
-
 #include "Utils/Log/Alert.h"
 #include "Utils/VariantTree/MergedStateTree.h"
 #include "Utils/VariantTree/StateTree.h"
+
+#include <stdexcept>
 
 namespace Tolk {
 

@@ -1,11 +1,11 @@
 #include "Utils/VariantTree/MergedStateTree.h"
 
+#include "Utils/VariantTree/StateTree.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "Utils/VariantTree/StateTree.h"
 
 namespace Tolk {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <set>
-
 #include "Utils/VariantTree/StateTree.h"
+
+#include <set>
 
 namespace Tolk {
 

@@ -1,9 +1,9 @@
 #include "Utils/VariantTree/Merger.h"
 
+#include "Utils/Log/Alert.h"
+
 #include <exception>
 #include <string>
-
-#include "Utils/Log/Alert.h"
 
 namespace Tolk {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Utils/VariantTree/StateTree.h"
+
 #include <memory>
 #include <vector>
-
-#include "Utils/VariantTree/StateTree.h"
 
 namespace Tolk {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Utils/VariantTree/PathSearcher.h"
+#include "Utils/VariantTree/VariantTreeInterfaces.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "Utils/VariantTree/PathSearcher.h"
-#include "Utils/VariantTree/VariantTreeInterfaces.h"
 
 namespace Tolk {
 

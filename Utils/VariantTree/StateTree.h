@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Utils/VariantTree/VariantTreeInterfaces.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
-
-#include "Utils/VariantTree/VariantTreeInterfaces.h"
 
 namespace Tolk {
 

@@ -1,12 +1,16 @@
 #include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
-#include <unordered_map>
-
 #include "Utils/Log/Alert.h"
 #include "Utils/VariantTree/PathIndex.h"
+
+#include <brevane/DXApiCall.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
 
 namespace Tolk {
 
@@ -172,6 +176,79 @@ struct Repetition {
     }
 };
 
+// The argument nodes of one call, in argument order.
+class ArgumentsBuilder {
+public:
+    ArgumentsBuilder(IVariantTree& tree, const std::set<std::string>& editable) : m_tree(tree), m_editable(editable) {}
+
+    void AddArguments(INode* parent, const std::vector<ApiCallArgument>& arguments) {
+        for (const ApiCallArgument& argument : arguments) {
+            if (IsHidden(argument.name)) continue;
+            const bool editable = m_editable.contains(argument.name);
+            INode* state = Node(parent, Names().state, argument.name);
+            m_tree.AddAttribute(state, Names().isEditable, CVariant(editable));
+            m_tree.AddAttribute(state, Names().value, ValueOf(argument));
+            if (argument.members.empty()) continue;
+            const std::vector<CVariant> values = ValueList(argument.members);
+            if (values.empty() || values.size() > 4) {
+                INode* group = Node(state, Names().group, argument.name + " (" + argument.typeName + ")");
+                m_tree.AddAttribute(group, Names().isEditable, CVariant(editable));
+                AddArguments(group, argument.members);
+                continue;
+            }
+            INode* list = Node(state, Names().value, "Items");
+            m_tree.AddAttribute(list, Names().isEditable, CVariant(editable));
+            for (std::size_t i = 0; i < values.size(); ++i)
+                m_tree.AddAttribute(Node(list, Names().item, std::to_string(i)), Names().value, values[i]);
+        }
+    }
+
+    INode* Node(INode* parent, const TName& name, std::string id) {
+        INode* node = m_tree.CreateNode(IVariantTree::LastChild, parent, name);
+        m_tree.AddAttribute(node, Names().id, CVariant(std::move(id)));
+        return node;
+    }
+
+private:
+    static bool IsHidden(const std::string& name) {
+        return name == "self" || name == "return_value" || name == "Return" || name == "ResourceId2Address";
+    }
+
+    static bool HasValue(const ApiCallArgument& argument) {
+        return argument.kind >= ApiCallArgument::Signed && argument.kind <= ApiCallArgument::Text;
+    }
+
+    static CVariant ValueOf(const ApiCallArgument& argument) {
+        switch (argument.kind) {
+            case ApiCallArgument::Signed:
+                return CVariant(static_cast<std::int64_t>(argument.value));
+            case ApiCallArgument::Unsigned:
+                return CVariant(argument.value);
+            case ApiCallArgument::Double:
+                return CVariant(std::bit_cast<double>(argument.value));
+            case ApiCallArgument::Text:
+                return CVariant(argument.text);
+            default:
+                return CVariant();
+        }
+    }
+
+    // The members' values when all have a value of the first one's kind and
+    // carry its name; else none.
+    static std::vector<CVariant> ValueList(const std::vector<ApiCallArgument>& members) {
+        std::vector<CVariant> values;
+        for (const ApiCallArgument& member : members) {
+            if (!HasValue(member) || member.kind != members.front().kind || member.name != members.front().name)
+                return {};
+            values.push_back(ValueOf(member));
+        }
+        return values;
+    }
+
+    IVariantTree& m_tree;
+    const std::set<std::string>& m_editable;
+};
+
 }  // namespace
 
 bool VariantTreeNavigatorUtil::ValueMatches(const CVariant& search, const CVariant& value) {
@@ -217,6 +294,16 @@ void VariantTreeNavigatorUtil::SetNodeAttributesByDataFields(IVariantTreeNavigat
         if (!TOLK_VERIFY(fieldWidth <= dataSize - pathValue.offset, pathValue.path)) continue;
         navigator.SetAttributeValue(pathShortcut, pathValue.valueGetter(data + pathValue.offset));
     }
+}
+
+void VariantTreeNavigatorUtil::BuildArgumentsTree(IVariantTree& tree, const IDXApiCall& call,
+                                                  const std::set<std::string>& editable) {
+    ArgumentsBuilder builder(tree, editable);
+    INode* states = builder.Node(nullptr, Names().states, "Arguments");
+    tree.AddAttribute(states, Names().isVisible, CVariant(true));
+    tree.AddAttribute(states, Names().isEditable, CVariant(true));
+    const char* name = call.GetName();
+    builder.AddArguments(builder.Node(states, Names().group, name ? name : ""), call.GetArguments());
 }
 
 void VariantTreeNavigatorUtil::ExpandTypeReferences(IVariantTree& tree, const IVariantTreeNavigator& types,

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Utils/VariantTree/VariantTreeInterfaces.h"
+
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Utils/VariantTree/VariantTreeInterfaces.h"
+class IDXApiCall;
 
 namespace Tolk {
 
@@ -60,6 +63,14 @@ public:
                                               const std::vector<PathValue>& pathValues,
                                               const std::vector<IAttr*>& pathShortcuts, const void* pInputData,
                                               std::uint64_t dataSize);
+
+    // Appends the call's arguments under the root: a "states" node "Arguments"
+    // (visible, editable), a "group" named after the call, and a "state" per
+    // argument (other than "self", "return_value", "Return" and
+    // "ResourceId2Address"), editable when its name is in the set. Members of
+    // one name and value kind, one to four of them, become a "value" list of
+    // "item" nodes; other members a "group" "<name> (<type>)" of their own states.
+    static void BuildArgumentsTree(IVariantTree& tree, const IDXApiCall& call, const std::set<std::string>& editable);
 
     // Replaces each typeIdName attribute of a stateName node by the typeName
     // node of the types tree whose idName matches it: a link when the types

@@ -11,6 +11,12 @@
 // tree built from the built-in documents, through a row per value state;
 // time_per_row is the time per row bound.
 
+#include "CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h"
+#include "Utils/VariantTree/StateTree.h"
+#include "Utils/VariantTree/VariantTree.h"
+#include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
+#include "Utils/VariantTree/VariantTreeSerialization.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,12 +27,6 @@
 #include <new>
 #include <random>
 #include <vector>
-
-#include "CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h"
-#include "Utils/VariantTree/StateTree.h"
-#include "Utils/VariantTree/VariantTree.h"
-#include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
-#include "Utils/VariantTree/VariantTreeSerialization.h"
 
 namespace {
 
@@ -43,14 +43,14 @@ void CountAllocation(std::int64_t bytes) {
 }  // namespace
 
 // Every block carries its size in front, so that frees can be counted.
-void* operator new(std::size_t size) {
+[[gnu::noinline]] void* operator new(std::size_t size) {
     auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
     if (!block) throw std::bad_alloc();
     *block = size;
     CountAllocation(static_cast<std::int64_t>(size));
     return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
 }
-void operator delete(void* pointer) noexcept {
+[[gnu::noinline]] void operator delete(void* pointer) noexcept {
     if (!pointer) return;
     auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
     g_liveBytes.fetch_sub(static_cast<std::int64_t>(*block));

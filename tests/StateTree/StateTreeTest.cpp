@@ -1,10 +1,10 @@
+#include "tests/StateTree/StateTreeTestSupport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
-
-#include "tests/StateTree/StateTreeTestSupport.h"
 
 namespace StateTreeTest {
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "StandIns/TestHost/TestHost.h"
 #include "Utils/VariantTree/StateTree.h"
 #include "Utils/VariantTree/VariantTree.h"
+
+#include <string>
+#include <vector>
 
 namespace StateTreeTest {
 
