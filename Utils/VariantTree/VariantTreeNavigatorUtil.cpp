@@ -92,7 +92,7 @@ private:
         }
         // Inside a copy of this type, a reference to it again would copy it without end.
         const bool selfReference = std::find(m_expanding.begin(), m_expanding.end(), type) != m_expanding.end();
-        if (!TOLK_VERIFY(!selfReference, m_tree.GetName(state).GetText())) return;
+        if (!TOLK_VERIFY(!selfReference, typeId.CompareType<std::string>() ? typeId.Get<std::string>() : "")) return;
         if (INode* copy = VariantTreeNavigatorUtil::CopySubtree(IVariantTree::LastChild, m_tree, state, m_types, type))
             m_copies.emplace(copy, type);
     }

@@ -304,7 +304,7 @@ TEST_F(ExpansionTest, TypeReferencesIntoAnotherTreeBecomeCopiesAndEnd) {
     EXPECT_THAT(Ids(tree, tree.GetFirstChild(members[0])), ElementsAre("X"));
     EXPECT_THAT(Children(tree, members[1]), IsEmpty());
     EXPECT_EQ(Attr(tree, members[1], "type-id"), nullptr);
-    EXPECT_EQ(alerts.Messages().size(), 1u);
+    EXPECT_THAT(alerts.Messages(), ElementsAre("!selfReference: OUTER"));
     // The types tree itself is left as it was.
     EXPECT_NE(Attr(types, loop, "type-id"), nullptr);
 }
