@@ -130,7 +130,9 @@ void MergeArguments(benchmark::internal::Benchmark* family, std::int64_t edits, 
 // One family per table shape, so that each gets its own fitted growth.
 BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e10_p1")->Apply([](auto* family) { MergeArguments(family, 10, 1); });
 BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e300_p1")->Apply([](auto* family) { MergeArguments(family, 300, 1); });
-BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e300_p16")->Apply([](auto* family) { MergeArguments(family, 300, 16); });
+BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e300_p16")->Apply([](auto* family) {
+    MergeArguments(family, 300, 16);
+});
 
 // The default state tree, with one row per state whose value is a number or a bool.
 struct DefaultState {

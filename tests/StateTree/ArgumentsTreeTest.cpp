@@ -74,17 +74,18 @@ TEST_F(ArgumentsTreeTest, TheCallGetsAnArgumentsNodeAndAGroupOfItsName) {
 }
 
 TEST_F(ArgumentsTreeTest, EachArgumentIsAStateWithItsValue) {
-    const FakeCall call("Call", {
-                                    Argument("UINT", "self", ApiCallArgument::Unsigned, 1),
-                                    Argument("INT", "signed", ApiCallArgument::Signed, static_cast<std::uint64_t>(-5)),
-                                    Argument("UINT", "unsigned", ApiCallArgument::Unsigned, 7),
-                                    Argument("FLOAT", "real", ApiCallArgument::Double, std::bit_cast<std::uint64_t>(0.5)),
-                                    Argument("LPCSTR", "name", ApiCallArgument::Text, 0),
-                                    Argument("VOID", "none", 9, 3),
-                                    Argument("HRESULT", "return_value", ApiCallArgument::Signed, 0),
-                                    Argument("HRESULT", "Return", ApiCallArgument::Signed, 0),
-                                    Argument("UINT64", "ResourceId2Address", ApiCallArgument::Unsigned, 0),
-                                });
+    const FakeCall call("Call",
+                        {
+                            Argument("UINT", "self", ApiCallArgument::Unsigned, 1),
+                            Argument("INT", "signed", ApiCallArgument::Signed, static_cast<std::uint64_t>(-5)),
+                            Argument("UINT", "unsigned", ApiCallArgument::Unsigned, 7),
+                            Argument("FLOAT", "real", ApiCallArgument::Double, std::bit_cast<std::uint64_t>(0.5)),
+                            Argument("LPCSTR", "name", ApiCallArgument::Text, 0),
+                            Argument("VOID", "none", 9, 3),
+                            Argument("HRESULT", "return_value", ApiCallArgument::Signed, 0),
+                            Argument("HRESULT", "Return", ApiCallArgument::Signed, 0),
+                            Argument("UINT64", "ResourceId2Address", ApiCallArgument::Unsigned, 0),
+                        });
     const std::vector<INode*> states = Arguments(call, {"unsigned", "name"});
     ASSERT_EQ(states.size(), 5u);
     const struct {
@@ -92,8 +93,10 @@ TEST_F(ArgumentsTreeTest, EachArgumentIsAStateWithItsValue) {
         CVariant value;
         bool editable;
     } expected[] = {
-        {"signed", CVariant(std::int64_t{-5}), false}, {"unsigned", CVariant(std::uint64_t{7}), true},
-        {"real", CVariant(0.5), false},                {"name", Str("text"), true},
+        {"signed", CVariant(std::int64_t{-5}), false},
+        {"unsigned", CVariant(std::uint64_t{7}), true},
+        {"real", CVariant(0.5), false},
+        {"name", Str("text"), true},
         {"none", CVariant(), false},
     };
     for (std::size_t i = 0; i < states.size(); ++i) {
@@ -106,8 +109,8 @@ TEST_F(ArgumentsTreeTest, EachArgumentIsAStateWithItsValue) {
 }
 
 TEST_F(ArgumentsTreeTest, UpToFourLikeMembersBecomeAListOfItems) {
-    const FakeCall call("Call", {Argument("FLOAT[4]", "Color", ApiCallArgument::None, 0,
-                                          Members(4, ApiCallArgument::Double))});
+    const FakeCall call("Call",
+                        {Argument("FLOAT[4]", "Color", ApiCallArgument::None, 0, Members(4, ApiCallArgument::Double))});
     const std::vector<INode*> states = Arguments(call, {"Color"});
     ASSERT_EQ(states.size(), 1u);
     ASSERT_EQ(Children(states[0]).size(), 1u);

@@ -64,7 +64,9 @@ TEST_F(MergedStateTreeTest, MisuseIsRefused) {
     } cases[] = {
         {"first without parent", {plain, Layer(parent)}, "Attempting to create merged state tree without original"},
         {"later without parent", {Layer(parent), plain}, "Attempting to create merged state tree without original"},
-        {"different bottom trees", {Layer(parent), foreign}, "Attempting to create merged state tree over different trees"},
+        {"different bottom trees",
+         {Layer(parent), foreign},
+         "Attempting to create merged state tree over different trees"},
         {"no trees", {}, "Attempting to create merged state tree from no trees"},
         {"a null tree", {Layer(parent), nullptr}, "Attempting to create merged state tree from a null tree"},
     };

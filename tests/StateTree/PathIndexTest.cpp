@@ -53,8 +53,8 @@ TEST_F(PathIndexTest, PathsFindTheNodesAtTheirDepth) {
         const char* path;
         std::vector<INode*> expected;
     } cases[] = {
-        {"a/x", {ax}}, {"b/x", {bx}}, {"x", {}}, {"a", {a, a2}}, {"a/z", {a2z}},
-        {"a/x/q", {}}, {"c", {}},    {"", {nullptr}},
+        {"a/x", {ax}},  {"b/x", {bx}}, {"x", {}}, {"a", {a, a2}},
+        {"a/z", {a2z}}, {"a/x/q", {}}, {"c", {}}, {"", {nullptr}},
     };
     for (const auto& test : cases) EXPECT_THAT(Find(test.path), ElementsAreArray(test.expected)) << test.path;
 }

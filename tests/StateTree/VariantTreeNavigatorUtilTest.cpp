@@ -69,8 +69,7 @@ TEST_F(ShortcutTest, EveryRowKeepsItsPlaceWhateverItsPathFinds) {
     AlertCapture alerts;
     EXPECT_THAT(Util::GetPathShortcuts(tree, rows),
                 ElementsAre(fillValue, nullptr, nullptr, dupValues[0], cullValue, fillVisible));
-    ASSERT_THAT(alerts.Messages(),
-                ElementsAre("targetAttr: ", "targetAttr: ", "nodes.size() <= 1: State/Dup/X"));
+    ASSERT_THAT(alerts.Messages(), ElementsAre("targetAttr: ", "targetAttr: ", "nodes.size() <= 1: State/Dup/X"));
     EXPECT_EQ(alerts.Entries()[0].function, "Tolk::VariantTreeNavigatorUtil::GetPathShortcuts");
 }
 
@@ -146,17 +145,37 @@ TEST_F(BindingTest, RowsAreSkippedOrRefusedByTheTablesAndTheSize) {
         std::vector<std::string> alerts;
     } cases[] = {
         {"ends before a row", rows, shortcuts, &record, offsetof(Record, enabled), {1, 1, 1, 0, 0}, {}},
-        {"cuts a field", rows, shortcuts, &record, offsetof(Record, hash) + 4, {1, 1, 1, 1, 0},
+        {"cuts a field",
+         rows,
+         shortcuts,
+         &record,
+         offsetof(Record, hash) + 4,
+         {1, 1, 1, 1, 0},
          {"fieldWidth <= dataSize - pathValue.offset: S/hash"}},
         {"an empty list", rows, shortcuts, &record, 0, {0, 0, 0, 0, 0}, {}},
         {"no data", rows, shortcuts, nullptr, sizeof record, {0, 0, 0, 0, 0}, {"pInputData: "}},
         {"no data, no rows", noRows, noShortcuts, nullptr, 0, {0, 0, 0, 0, 0}, {"pInputData: "}},
-        {"tables of different lengths", rows, noShortcuts, &record, sizeof record, {0, 0, 0, 0, 0},
+        {"tables of different lengths",
+         rows,
+         noShortcuts,
+         &record,
+         sizeof record,
+         {0, 0, 0, 0, 0},
          {"pathValues.size() == pathShortcuts.size(): "}},
         {"a null shortcut", rows, withNull, &record, sizeof record, {1, 0, 1, 1, 1}, {"pathShortcut: "}},
-        {"a null getter", withoutGetter, shortcuts, &record, sizeof record, {1, 1, 0, 1, 1},
+        {"a null getter",
+         withoutGetter,
+         shortcuts,
+         &record,
+         sizeof record,
+         {1, 1, 0, 1, 1},
          {"pathValue.valueGetter: "}},
-        {"a getter of unknown width", unknownWidth, shortcuts, &record, sizeof record, {0, 1, 1, 1, 1},
+        {"a getter of unknown width",
+         unknownWidth,
+         shortcuts,
+         &record,
+         sizeof record,
+         {0, 1, 1, 1, 1},
          {"fieldWidth != 0: S/count"}},
         {"the width of a field converter", knownWidth, shortcuts, &record, sizeof record, {1, 1, 1, 1, 1}, {}},
     };
@@ -206,8 +225,8 @@ TEST_F(ExpansionTest, RepeatedNodesBecomeNumberedCopies) {
     AddNode(tree, states, "state", "not a group#");
 
     Util::ExpandRepeatedNodes(tree, "group", "count", "index", "id", '#');
-    EXPECT_THAT(Ids(tree, states), ElementsAre("first", "RT0 Blend #", "RT1 Blend #", "RT2 Blend #", "plain",
-                                               "not a group#"));
+    EXPECT_THAT(Ids(tree, states),
+                ElementsAre("first", "RT0 Blend #", "RT1 Blend #", "RT2 Blend #", "plain", "not a group#"));
     const std::vector<INode*> copies = Children(tree, states);
     for (std::uint32_t i = 0; i < 3; ++i) {
         INode* copy = copies[i + 1];
@@ -324,9 +343,11 @@ TEST_F(ExpansionTest, NodeSearchMatchesNamesAndValues) {
         CVariant value;
         INode* expected;
     } cases[] = {
-        {"state", "id", CVariant(), nested}, {"state", "", Str("none"), nested}, {"state", "id", Str("three"), later},
-        {"state", "n", Int(3), later},       {"state", "n", CVariant(3u), nullptr}, {"state", "text", textPointer, nested},
-        {"state", "text", Str("abc"), nullptr}, {"group", "missing", Int(1), nullptr}, {"", "id", CVariant(), nullptr},
+        {"state", "id", CVariant(), nested},    {"state", "", Str("none"), nested},
+        {"state", "id", Str("three"), later},   {"state", "n", Int(3), later},
+        {"state", "n", CVariant(3u), nullptr},  {"state", "text", textPointer, nested},
+        {"state", "text", Str("abc"), nullptr}, {"group", "missing", Int(1), nullptr},
+        {"", "id", CVariant(), nullptr},
     };
     for (const auto& test : cases)
         EXPECT_EQ(Util::FindNodeByAttributeValue(tree, test.nodeName, test.attributeName, test.value), test.expected)
