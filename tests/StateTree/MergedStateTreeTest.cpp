@@ -147,6 +147,24 @@ TEST_F(MergedStateTreeTest, AValueThatBothTreesShowStaysEvenWhenOnlyOneEditedIt)
     EXPECT_EQ(Read(*firstParent, a), Int(5));
 }
 
+TEST_F(MergedStateTreeTest, HandlesOfTheBottomTreeServeEveryLayerAndView) {
+    const Tree first = Layer(Layer(parent));
+    const Tree second = Layer(parent);
+    Set(first, a, Int(10));
+    Set(second, a, Int(10));
+    StateTree merged({first, second});
+    for (IVariantTreeNavigator* view : {merged.GetModifiedTree(), merged.GetOriginalTree(), merged.GetRootTree(),
+                                        first->GetModifiedTree(), first->GetOriginalTree()}) {
+        EXPECT_EQ(view->GetFirstChild(nullptr), bottom.GetFirstChild(nullptr));
+        EXPECT_EQ(view->GetAttributeByName(g, "a"), a);
+        EXPECT_EQ(view->GetParent(a), g);
+    }
+    EXPECT_EQ(merged.GetDiffTree().GetFirstAttribute(g), a);
+    EXPECT_EQ(merged.GetDiffTree().GetFirstChild(nullptr), bottom.GetFirstChild(nullptr));
+    EXPECT_TRUE(merged.IsNodeModified(g));
+    EXPECT_EQ(merged.GetRootTree(), &bottom);
+}
+
 TEST_F(MergedStateTreeTest, AppendOfOneDiffFollowsTheSameRule) {
     const Tree first = Layer(parent);
     const Tree second = Layer(parent);
