@@ -2,32 +2,26 @@
 
 #include <IFactory.h>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class IDXFactory;
 
 namespace ostrum::qel {
 
-// The module's factory: makes frame files, state managers and devices, and
-// holds the playback engine's factory, loaded on first need and kept (never
-// deleted: the engine's factory interface has no virtual destructor) until
-// the process ends.
+class EngineLibrary;
+
+// The module's factory: makes frame files, state managers and devices. The
+// playback engine's factory comes from the engine library, loaded on first
+// need and kept until the process ends.
 class Factory final : public IFactory {
 public:
-    // The engine library's name, without its suffix.
-    static constexpr const char* kEngineLibrary = "brevane";
-    // Suffix appended; the host executable's directory searched first.
-    static constexpr std::uint32_t kEngineLoadFlags = 0xA;
-
-    // The module's one factory, the one GetAPIFactory hands out.
+    // The module's one factory, the one GetAPIFactory hands out, over the
+    // process's engine library.
     static Factory& Instance();
 
-    // A factory whose engine is the library of that name (a path is allowed).
-    explicit Factory(std::string engineLibrary = kEngineLibrary);
+    // A factory whose engine is that library's.
+    explicit Factory(EngineLibrary& engine);
     Factory(const Factory&) = delete;
     Factory& operator=(const Factory&) = delete;
 
@@ -45,23 +39,12 @@ public:
 
     // The engine factory, or null when loading failed (alerted and raised).
     // A failure is not remembered: the next call tries again. Concurrent
-    // first calls load once; the others wait for that load's outcome. The
-    // library is never unloaded.
+    // first calls load once. The engine is never unloaded, and its factory
+    // never deleted (its interface has no virtual destructor).
     IDXFactory* GetInternalDX();
 
 private:
-    // Why the engine did not load: the code as the report names it, and its record.
-    struct EngineLoadFailure {
-        std::string expression;
-        error::code_accessor_t record;
-    };
-
-    // Loads the library, resolves its factory export and makes the factory.
-    IDXFactory* LoadEngineFactory(EngineLoadFailure& failure) const;
-
-    const std::string m_engineLibrary;
-    std::mutex m_loadLock;
-    std::atomic<IDXFactory*> m_dxFactory{nullptr};
+    EngineLibrary& m_engine;
 };
 
 }  // namespace ostrum::qel

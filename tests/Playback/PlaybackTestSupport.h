@@ -1,0 +1,40 @@
+#pragma once
+
+#include "StandIns/TestHost/TestHost.h"
+#include "Utils/Errors/Errors.h"
+
+#include <IStateManager.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PlaybackTest {
+
+// Keeps the alerts written while it lives.
+class AlertCapture {
+public:
+    AlertCapture();
+    ~AlertCapture();
+    AlertCapture(const AlertCapture&) = delete;
+    AlertCapture& operator=(const AlertCapture&) = delete;
+
+    std::vector<std::string> Messages() const;
+    std::vector<TestHost::RecordingConsoleLogger::Entry> Entries() const { return m_logger.Entries(); }
+
+private:
+    TestHost::RecordingConsoleLogger m_logger;
+};
+
+// The code of the handle's record; 0 for Ok and Fail.
+std::uint32_t CodeOf(error::result_t result);
+
+// The code of the calling thread's newest error record; 0 when it has none.
+std::uint32_t NewestThreadCode();
+
+// A state manager that only lives: the playback and device operations under
+// test only ask whether it is still there.
+std::shared_ptr<np::IStateManager> LivingStateManager();
+
+}  // namespace PlaybackTest
