@@ -1,0 +1,48 @@
+#include "CapturePlayback/DX12/playback/skorne/playback/EngineLibrary.h"
+
+#include "Utils/Log/Alert.h"
+#include "Utils/PAL/DynamicLibrary.h"
+
+#include <utility>
+
+namespace ostrum::qel {
+
+// The factory's reports start without the leading "::".
+#define ENGINE_LOAD_FAILURE(code) TOLK_ALERT_AND_RAISE("internal::unconditional_alert()", code)
+
+EngineLibrary::EngineLibrary(std::string name) : m_name(std::move(name)) {}
+
+EngineLibrary& EngineLibrary::Process() {
+    static EngineLibrary engine;
+    return engine;
+}
+
+IDXFactory* EngineLibrary::GetFactory() {
+    const std::lock_guard guard(m_lock);
+    if (!m_factory) m_factory = Load();
+    return m_factory;
+}
+
+IDXFactory* EngineLibrary::Load() {
+    // The library object is dropped without unloading: the engine stays loaded.
+    OS_UTILS::CDynamicLibrary library;
+    if (!library.Load(m_name, kLoadFlags)) {
+        ENGINE_LOAD_FAILURE(error::FailedTo.Load.The.Library("brevane"));
+        return nullptr;
+    }
+    const auto create = reinterpret_cast<CreateDXFactoryFunction>(library.GetSymbol(brevane::kCreateFactoryExport));
+    if (!create) {
+        ENGINE_LOAD_FAILURE(error::FailedTo.Find.The.Function("CreateDXFactory"));
+        return nullptr;
+    }
+    IDXFactory* factory = nullptr;
+    if (!create(&factory) || !factory) {
+        ENGINE_LOAD_FAILURE(error::FailedTo.Create.The.Factory);
+        return nullptr;
+    }
+    return factory;
+}
+
+IDXFactory* GetEngineFactory() { return EngineLibrary::Process().GetFactory(); }
+
+}  // namespace ostrum::qel
