@@ -10,8 +10,6 @@
 
 namespace Tolk {
 
-class MergeSession;
-
 // Orders handles by their value as unsigned addresses, so the null handle (the
 // root) comes first.
 struct HandleOrder {
@@ -108,7 +106,7 @@ public:
         // True for "_is-visible", false for "_is-editable", the undefined marker otherwise.
         CVariant GetConflictValue(IAttr* attribute) const;
         // Merges another diff over the same bottom tree into this one, attribute by
-        // attribute, by the merge rule (MergeRule.h).
+        // attribute, by the merge rule (MergedStateTree.h).
         void Append(const DiffTree& other);
         // The node's record, inserted empty when missing.
         NodeRecord& GetRecord(INode* node);
@@ -119,7 +117,6 @@ public:
 
     private:
         friend class StateTree;
-        friend class Tolk::MergeSession;
 
         IAttr* NextEdited(IAttr* attribute, const NodeRecord& record) const;
         INode* NextRecorded(INode* node) const;
@@ -202,7 +199,6 @@ public:
 
 private:
     friend class ModifiedTree;
-    friend class Tolk::MergeSession;
 
     static const StateTree& CheckedFirst(const std::vector<std::shared_ptr<StateTree>>& trees);
 
