@@ -69,19 +69,6 @@ error::result_t Playback::GetShaders(const std::vector<ShaderRequest>&, std::vec
     return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
 }
 
-error::result_t Playback::GetAvailableMetrics(MetricsList&) {
-    return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
-}
-
-error::result_t Playback::GetMetricPasses(std::vector<std::vector<std::uint32_t>>&, const std::vector<std::uint32_t>&,
-                                          bool&) {
-    return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
-}
-
-error::result_t Playback::GetMetricValues(MetricRequest&, ICancelCallback*) {
-    return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
-}
-
 error::result_t Playback::GetBuffers(std::vector<BufferResult>&, const std::vector<BufferRequest>&) {
     return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
 }

@@ -82,6 +82,10 @@ private:
     bool CreateEnginePlayback(IDXFactory* dxFactory);
     // The engine object of the locked frame file, or null.
     static IDXFrameFile* EngineFrameFile(const std::shared_ptr<IFrameFile>& frameFile);
+    // Runs the passes of one metric collection (PlaybackMetrics.cpp).
+    error::result_t getMetricValuesInternal(IDXPlayback::Request request, IDXPlayback::Response& result,
+                                            const std::vector<std::uint32_t>& metric_ids, std::int32_t metric_pass,
+                                            ICancelCallback* cancel);
 
     // Keeps the channel pointer whose address the engine playback holds.
     ChannelHolder m_channel;
