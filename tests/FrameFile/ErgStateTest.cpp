@@ -51,8 +51,9 @@ protected:
     }
 
     ErgStateRecord CaptureState(std::uint32_t kind, std::shared_ptr<CommandListObject> list) {
+        const auto erg = OneErg(kind, std::move(list));
         ErgStateRecord record;
-        EXPECT_TRUE(m_frameFile->GetState(OneErg(kind, std::move(list)), &record));
+        EXPECT_TRUE(m_frameFile->GetState(erg, &record));
         return record;
     }
 
