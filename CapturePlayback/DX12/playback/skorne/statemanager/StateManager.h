@@ -1,0 +1,175 @@
+#pragma once
+
+#include "CapturePlayback/DX12/playback/skorne/framefile/ErgStateRecord.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateBlock.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateDescriptions.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateManagerBase.h"
+#include "Utils/PAL/DynamicLibrary.h"
+#include "Utils/VariantTree/Merger.h"
+#include "Utils/VariantTree/StateTree.h"
+#include "Utils/VariantTree/VariantTree.h"
+#include "brevane/ErgExports.h"
+#include "brevane/PlaybackRecords.h"
+#include "brevane/StateGroup.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ostrum {
+class D3DShader;
+}
+
+namespace ostrum::qel {
+
+class FrameFile;
+
+// The program identity of the erg that ends at an API index.
+struct CallProgramRecord {
+    std::array<std::uint64_t, kShaderStageCount> shaderIds{};
+    std::array<std::uint64_t, kShaderStageCount> shaderHashes{};
+    std::uint64_t graphicsHash = 0;
+    // 0: no program at this index.
+    std::uint64_t programKey = 0;
+};
+
+// The three words of the device information that end its numeric block; the
+// state binding reads only the feature word.
+struct DeviceWords {
+    std::uint32_t infoWordB = 0;
+    std::uint32_t infoWordC = 0;
+    std::uint32_t featureFlags = 0;
+};
+
+// Orders ranges by their first API index alone.
+struct RangeBeginOrder {
+    bool operator()(const ApiRange& a, const ApiRange& b) const noexcept {
+        return a.begin_api_index < b.begin_api_index;
+    }
+};
+
+// The state of one captured frame: its API ranges, the state trees of its
+// ergs over the built-in documents, the current state over a selection of
+// ranges and the programs of ranges. Created over this module's frame file,
+// initialised once by the device and then used from one thread at a time.
+class StateManager final : public np::StateManagerBase {
+public:
+    // The engine library loaded a second time, for the per-erg exports.
+    static constexpr const char* kEngineLibrary = "brevane.so";
+    static constexpr std::uint32_t kEngineLoadFlags = OS_UTILS::CDynamicLibrary::kExecutableSearchDirectory;
+
+    explicit StateManager(const std::weak_ptr<IFrameFile>& frameFile);
+    StateManager(const StateManager&) = delete;
+    StateManager& operator=(const StateManager&) = delete;
+
+    // Throws std::out_of_range "invalid unordered_map<K, T> key" for a type
+    // the range table does not hold (every type before initialisation).
+    const std::vector<ApiRange>& GetApiRanges(std::uint32_t type) override;
+    const std::vector<RangeAnnotation>& GetEmptyRecordList() override;
+    // The frame file, or null when it has expired.
+    IFrameFile* GetFrameFile() override;
+    using StateManagerBase::GetFrameFile;
+    np::IStateBlock* GetErgState(const ApiRange& erg) override;
+    bool ResetStateTrees() override;
+    bool ResetResources(const std::vector<ApiRange>& ranges) override;
+    bool ResetAllResources() override;
+    void SetCurrentStateTreeFromRanges(const std::vector<ApiRange>& ranges) override;
+    void CollectStateTrees(
+        const std::vector<ApiRange>& ranges, std::vector<std::shared_ptr<Tolk::IStateTree>>* states,
+        std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<Tolk::IStateTree>>>* resources) override;
+    std::shared_ptr<Tolk::StateTree> GetCurrentStateTree() override;
+    std::shared_ptr<Tolk::StateTree> GetArgumentsTree(std::uint64_t apiIndex) override;
+    Tolk::IVariantTreeNavigator* GetDefaultStateTree() override;
+    const std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>>& GetCurrentResourceTrees() override;
+    void SetProgramOverride(ShaderKey key, const std::vector<ApiRange>& ranges, const std::string& text,
+                            std::uint64_t sourceIndex) override;
+    void NoOperation19() override;
+    void NoOperation20() override;
+    // The engine's state instance over the state groups; empty without a frame file.
+    std::shared_ptr<np::IStateInstance> BuildStateInstance() override;
+    void NoOperation22() override;
+    void GetTexturesForRange(std::vector<TextureResource>* textures, const ApiRange& range, bool withData) override;
+    ProgramInfo GetProgramForRange(ApiRange range) override;
+    GeometryInfo GetGeometryForRange(ApiRange range, bool withData) override;
+    void GetRenderTargetsForRange(RenderTargetSetResult* renderTargets, const ApiRange& range) override;
+    std::vector<BufferResource> GetBuffersForRange(ApiRange range, bool withContents) override;
+    std::vector<RangeObjectEntry> GetRangeObjects(std::uint64_t segmentIndex) override;
+    void* ReturnsNull() override;
+    // Unloads the engine library before the members go.
+    ~StateManager() override;
+
+    // Builds everything the queries answer from; called once, by the device,
+    // with its device information or null.
+    void Initialize(const DeviceInformation* deviceInfo);
+    // Rebuilds the range table from the engine's lists; called by Initialize.
+    void FillApiRanges();
+    // Drops the edits of the resource layers at the ends of the erg ranges and
+    // re-merges the current resource trees of their programs; false, at the
+    // first range that is not an erg range.
+    bool ResetResourceTrees(const std::vector<ApiRange>& ranges);
+
+    // The program description over the shaders of one erg, with the frame
+    // file's overrides of that erg in place of the engine's texts; null
+    // shaders are skipped.
+    template <std::size_t N>
+    static ProgramDescription CollectProgramSources(FrameFile& frameFile, std::uint64_t ergEnd,
+                                                    std::uint64_t programKey, std::uint64_t pipelineHash,
+                                                    const std::array<const D3DShader*, N>& shaders,
+                                                    const std::array<std::uint64_t, kShaderStageCount>& shaderHashes);
+
+    // The program identity at an API index; all zero where no erg state was captured.
+    const CallProgramRecord& GetCallProgramRecord(std::uint64_t apiIndex) const;
+    const std::vector<StateGroup>& GetStateGroups() const { return m_stateGroups; }
+    const std::map<std::uint32_t, ApiRange>& GetCollapsedRangeEndToRange() const {
+        return m_collapsedRangeEndToRange;
+    }
+    const DescriptionTables& GetDescriptionTables() const { return m_descriptions; }
+    const Tolk::CVariantTree& GetDefaultResourceTree() const { return m_defaultResourceTree; }
+
+private:
+    void BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index);
+    void ReadStateDocuments();
+    void ReadResourceDocument();
+    void InitStateDescriptions();
+    void InitProgramDescriptions();
+    void BindStateRecord(Tolk::IVariantTreeNavigator& navigator, const ErgStateRecord& record,
+                         const DeviceWords& deviceWords) const;
+    void BindResourceRecord(Tolk::IVariantTreeNavigator& navigator, const ErgStateRecord& record) const;
+    static void SetNodeEditable(Tolk::IVariantTreeNavigator& navigator, const TName& elementName,
+                                const std::string& id, bool editable);
+    void BuildCollapsedRangeEndToRange(FrameFile& frameFile);
+
+    // Appends the state layers of the API indices of the ranges and, by
+    // program key, their resource layers.
+    template <class Tree>
+    void CollectLayers(const std::vector<ApiRange>& ranges, std::vector<std::shared_ptr<Tree>>* states,
+                       std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<Tree>>>* resources) const;
+
+    std::weak_ptr<IFrameFile> m_frameFile;
+    Tolk::CVariantTree m_defaultStateTree;
+    Tolk::CVariantTree m_defaultResourceTree;
+    Tolk::Merger m_merger;
+    DescriptionTables m_descriptions;
+    std::vector<StateGroup> m_stateGroups;
+    std::shared_ptr<Tolk::StateTree> m_currentStateTree;
+    std::vector<Tolk::CVariantTree> m_argumentTrees;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> m_currentResourceTrees;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::Merger>> m_resourceMergers;
+    GetGeometryAtErgFunction m_pfnGetGeometryAtErg = nullptr;
+    GetTexturesAtErgFunction m_pfnGetTexturesAtErg = nullptr;
+    GetConstantBuffersAtErgFunction m_pfnGetConstantBuffersAtErg = nullptr;
+    std::map<std::uint32_t, ApiRange> m_collapsedRangeEndToRange;
+    std::map<ApiRange, std::unique_ptr<StateBlock>, RangeBeginOrder> m_ergStateBlocks;
+    std::unordered_map<std::uint32_t, std::vector<ApiRange>> m_apiRanges;
+    std::vector<RangeObjectSegment> m_rangeObjectSegments;
+    // Only the API indices at which an erg's state was captured: most calls
+    // end no erg, so the records are kept by index rather than one per call.
+    std::unordered_map<std::uint64_t, CallProgramRecord> m_callProgramRecords;
+    OS_UTILS::CDynamicLibrary m_engineLibrary;
+};
+
+}  // namespace ostrum::qel

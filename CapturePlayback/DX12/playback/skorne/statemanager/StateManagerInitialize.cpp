@@ -1,0 +1,183 @@
+#include "CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/FrameFileLock.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateRecordTable.h"
+#include "Utils/Log/Alert.h"
+#include "Utils/Tracing/TraceScope.h"
+#include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
+#include "Utils/VariantTree/VariantTreeSerialization.h"
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace ostrum::qel {
+namespace {
+
+using Util = Tolk::VariantTreeNavigatorUtil;
+
+constexpr std::uint32_t kCallKind = 2;
+// The call that ends a collapsed range.
+constexpr std::uint32_t kCollapsingCallId = 27;
+
+bool HasPipelineState(std::uint32_t ergKind) { return ergKind >= 1 && ergKind <= 4; }
+
+// The records captured during initialisation, one per erg end API index
+// rather than one per call: only ergs have state.
+class ErgRecords {
+public:
+    explicit ErgRecords(std::size_t ergCount) { m_records.reserve(ergCount); }
+
+    // The record at the end index, made with the defaults on first use. Two
+    // ergs with the same end share it, the later capture writing over the
+    // earlier one.
+    ErgStateRecord& At(std::uint64_t end) {
+        const auto [slot, added] = m_slots.try_emplace(end, m_records.size());
+        if (added) m_records.emplace_back();
+        return m_records[slot->second];
+    }
+
+    const ErgStateRecord* Find(std::uint64_t end) const {
+        const auto found = m_slots.find(end);
+        return found == m_slots.end() ? nullptr : &m_records[found->second];
+    }
+
+private:
+    std::vector<ErgStateRecord> m_records;
+    std::unordered_map<std::uint64_t, std::size_t> m_slots;
+};
+
+// The editable arguments of the calls.
+const std::set<std::string>& EditableArguments() {
+    static const std::set<std::string> names = {
+        "ColorRGBA",          "Depth",        "Stencil",
+        "IndexCountPerInstance", "InstanceCount", "StartIndexLocation",
+        "BaseVertexLocation", "StartInstanceLocation", "VertexCountPerInstance",
+        "StartVertexLocation", "ThreadGroupCountX", "ThreadGroupCountY",
+        "ThreadGroupCountZ",  "Values"};
+    return names;
+}
+
+}  // namespace
+
+void StateManager::Initialize(const DeviceInformation* deviceInfo) {
+    TOLK_TRACE_FUNCTION();
+    using Tolk::DeserializeFromXml;
+    const DeviceWords deviceWords =
+        deviceInfo ? DeviceWords{deviceInfo->info_word_b, deviceInfo->info_word_c, deviceInfo->feature_flags}
+                   : DeviceWords{};
+
+    const FrameFileLock frameFile(m_frameFile);
+    if (!frameFile) return;
+    static const std::vector<std::shared_ptr<IDXApiRange>> noErgs;
+    static const std::vector<std::shared_ptr<IDXApiCall>> noCalls;
+    IDXFrameFile* engine = frameFile->GetDXFrameFile();
+    const std::vector<std::shared_ptr<IDXApiRange>>& ergs =
+        engine ? engine->GetRanges(static_cast<std::uint32_t>(RangeType::Erg)) : noErgs;
+    const std::vector<std::shared_ptr<IDXApiCall>>& calls = engine ? engine->GetCalls(kCallKind) : noCalls;
+    const std::uint64_t callCount = calls.size();
+
+    if (callCount > 0) {
+        m_stateGroups.resize(callCount);
+        m_argumentTrees.resize(callCount);
+    }
+    for (std::uint64_t i = 0; i < callCount; ++i) BuildCallArguments(calls[i], i);
+
+    ErgRecords records(ergs.size());
+    for (const std::shared_ptr<IDXApiRange>& erg : ergs) {
+        const std::uint64_t end = erg->GetEndApiIndex();
+        if (end >= callCount || !HasPipelineState(erg->GetKind())) continue;
+        ErgStateRecord& record = records.At(end);
+        if (!frameFile->GetState(erg, &record)) continue;
+        CallProgramRecord& program = m_callProgramRecords[end];
+        program.shaderIds = record.shaderIds;
+        program.graphicsHash = record.graphicsHash;
+        program.programKey = record.programKey;
+        program.shaderHashes = record.shaderHashes;
+    }
+
+    if (!g_types_xml_content.empty()) {
+        TOLK_VERIFY(DeserializeFromXml(m_defaultStateTree, g_types_xml_content), "");
+    }
+    if (!g_state_xml_content.empty()) {
+        TOLK_VERIFY(DeserializeFromXml(m_defaultStateTree, g_state_xml_content), "");
+        ReadStateDocuments();
+    }
+    if (!g_resources_xml_content.empty()) {
+        TOLK_VERIFY(DeserializeFromXml(m_defaultResourceTree, g_resources_xml_content), "");
+        ReadResourceDocument();
+    }
+
+    StateRecordTable stateTrees;
+    std::map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> programTrees;
+    for (const std::shared_ptr<IDXApiRange>& erg : ergs) {
+        const std::uint64_t end = erg->GetEndApiIndex();
+        const ErgStateRecord* record = end < callCount ? records.Find(end) : nullptr;
+        if (!record || !HasPipelineState(record->ergKind)) continue;
+        std::shared_ptr<Tolk::StateTree>& shared = stateTrees.Find(*record);
+        if (!shared) {
+            shared = std::make_shared<Tolk::StateTree>(&m_defaultStateTree);
+            BindStateRecord(*shared->GetModifiedTree(), *record, deviceWords);
+        }
+        StateGroup& group = m_stateGroups[end];
+        group.state = std::make_shared<Tolk::StateTree>(shared);
+        std::shared_ptr<Tolk::StateTree>& program = programTrees[record->programKey];
+        if (!program) {
+            program = std::make_shared<Tolk::StateTree>(&m_defaultResourceTree);
+            BindResourceRecord(*program->GetModifiedTree(), *record);
+        }
+        auto programLayer = std::make_shared<Tolk::StateTree>(program);
+        BindResourceRecord(*programLayer->GetModifiedTree(), *record);
+        group.resources = std::make_shared<Tolk::StateTree>(std::move(programLayer));
+    }
+
+    FillApiRanges();
+    BuildCollapsedRangeEndToRange(*frameFile);
+}
+
+void StateManager::ReadStateDocuments() {
+    const auto& n = Tolk::Names();
+    Util::ExpandTypeReferences(m_defaultStateTree, m_defaultStateTree, n.type, n.id, n.state, n.typeId);
+    Util::ResolveEnumValues(m_defaultStateTree, n.state, n.value, n.item, n.id, n.value);
+    Util::ExpandRepeatedNodes(m_defaultStateTree, n.group, n.count, n.index, n.id, '#');
+    InitStateDescriptions();
+}
+
+void StateManager::ReadResourceDocument() {
+    const auto& n = Tolk::Names();
+    Util::ExpandTypeReferences(m_defaultResourceTree, m_defaultStateTree, n.type, n.id, n.state, n.typeId);
+    Util::ResolveEnumValues(m_defaultResourceTree, n.state, n.value, n.item, n.id, n.value);
+    Util::ExpandRepeatedNodes(m_defaultResourceTree, n.group, n.count, n.index, n.id, '#');
+    Util::ExpandRepeatedNodes(m_defaultResourceTree, n.state, n.count, n.index, n.id, '#');
+    InitProgramDescriptions();
+}
+
+void StateManager::InitStateDescriptions() { m_descriptions.InitStateDescriptions(m_defaultStateTree); }
+
+void StateManager::InitProgramDescriptions() { m_descriptions.InitProgramDescriptions(m_defaultResourceTree); }
+
+void StateManager::BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index) {
+    Tolk::CVariantTree& tree = m_argumentTrees[index];
+    Util::BuildArgumentsTree(tree, *call, EditableArguments());
+    m_stateGroups[index].arguments = std::make_shared<Tolk::StateTree>(&tree);
+}
+
+Tolk::IVariantTreeNavigator* StateManager::GetDefaultStateTree() { return &m_defaultStateTree; }
+
+void StateManager::BuildCollapsedRangeEndToRange(FrameFile& frameFile) {
+    const auto found = m_apiRanges.find(static_cast<std::uint32_t>(RangeType::Erg));
+    if (found == m_apiRanges.end() || found->second.empty()) return;
+    const std::vector<ApiRange>& ergs = found->second;
+    const std::vector<std::shared_ptr<IDXApiCall>>& calls = frameFile.GetApiCalls(kCallKind);
+    std::size_t cursor = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (cursor < ergs.size() && i > ergs[cursor].end_api_index) ++cursor;
+        if (calls[i]->GetCallId() == kCollapsingCallId && cursor != 0) {
+            const ApiRange& before = ergs[cursor - 1];
+            m_collapsedRangeEndToRange[before.end_api_index] = before;
+        }
+    }
+}
+
+}  // namespace ostrum::qel

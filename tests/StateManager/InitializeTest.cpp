@@ -1,0 +1,361 @@
+#include "tests/StateManager/CaptureFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace StateManagerTest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::IsEmpty;
+
+CVariant Bool(bool value) { return CVariant(value); }
+
+TEST(Initialize, EqualDrawsShareOneStateTreeWhileEditsStayPerErg) {
+    Frame frame;
+    auto pipeline = frame.Pipeline(7);
+    const std::uint32_t first = frame.Draw(frame.List(pipeline));
+    const std::uint32_t second = frame.Draw(frame.List(pipeline));
+    const Opened opened = Open(frame.builder.Build());
+
+    const StateGroup& a = opened.Group(first);
+    const StateGroup& b = opened.Group(second);
+    ASSERT_TRUE(a.state && b.state);
+    EXPECT_NE(a.state, b.state);
+    EXPECT_EQ(a.state->GetParent(), b.state->GetParent());
+
+    ASSERT_TRUE(opened.Set(a.state, "State/Rasterizer/Depth Bias", CVariant(std::int32_t{9})));
+    EXPECT_EQ(opened.Value(a.state, "State/Rasterizer/Depth Bias"), CVariant(std::int32_t{9}));
+    EXPECT_EQ(opened.Value(b.state, "State/Rasterizer/Depth Bias"), CVariant(std::int32_t{0}));
+    EXPECT_FALSE(b.state->IsNodeModified(nullptr));
+    EXPECT_EQ(opened.Value(a.state->GetParent(), "State/Rasterizer/Depth Bias"), CVariant(std::int32_t{0}));
+}
+
+// Which ergs of a pair share their bound tree.
+struct SharingCase {
+    const char* name;
+    std::uint32_t firstKind;
+    std::uint32_t secondKind;
+    float secondViewportWidth;
+    float firstViewportWidth;
+    bool shared;
+};
+
+TEST(Initialize, SharingFollowsTheRecordComparison) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const SharingCase cases[] = {
+        {"equal draws", 1, 1, 640.0f, 640.0f, true},
+        {"draws with other viewports", 1, 1, 320.0f, 640.0f, false},
+        {"draws whose viewports are NaN", 1, 1, nan, nan, false},
+        {"dispatches that differ only in viewports", 2, 2, 320.0f, 640.0f, true},
+        {"state-object work", 3, 3, 640.0f, 640.0f, false},
+        {"kind 4", 4, 4, 640.0f, 640.0f, false},
+        {"a draw and a dispatch", 1, 2, 640.0f, 640.0f, false},
+        {"-0 and 0 widths", 1, 1, -0.0f, 0.0f, true},
+    };
+    for (const SharingCase& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Frame frame;
+        auto graphics = frame.Pipeline(7);
+        auto compute = frame.ComputePipeline(7);
+        std::uint32_t ends[2];
+        const std::uint32_t kinds[2] = {entry.firstKind, entry.secondKind};
+        const float widths[2] = {entry.firstViewportWidth, entry.secondViewportWidth};
+        for (int i = 0; i < 2; ++i) {
+            auto list = frame.List(graphics);
+            list->compute = compute;
+            list->viewports[0].Width = widths[i];
+            ends[i] = frame.Erg(kinds[i], list);
+        }
+        const Opened opened = Open(frame.builder.Build());
+        const auto& a = opened.Group(ends[0]).state;
+        const auto& b = opened.Group(ends[1]).state;
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->GetParent() == b->GetParent(), entry.shared);
+    }
+}
+
+TEST(Initialize, ManyDynamicStatesOfOnePipelineGetTreesOfTheirOwn) {
+    Frame frame;
+    auto pipeline = frame.Pipeline(7);
+    std::vector<std::uint32_t> ends;
+    for (int i = 0; i < 64; ++i) {
+        auto list = frame.List(pipeline);
+        list->stencilRef = static_cast<std::uint32_t>(i % 32);
+        ends.push_back(frame.Draw(list));
+    }
+    const Opened opened = Open(frame.builder.Build());
+    for (int i = 0; i < 64; ++i) {
+        const auto& layer = opened.Group(ends[i]).state;
+        EXPECT_EQ(layer->GetParent(), opened.Group(ends[i % 32]).state->GetParent()) << i;
+        if (i > 0 && i < 32) {
+            EXPECT_NE(layer->GetParent(), opened.Group(ends[0]).state->GetParent()) << i;
+        }
+        EXPECT_EQ(opened.Value(layer, "State/Stencil/Reference Value"), CVariant(std::uint32_t(i % 32)));
+    }
+}
+
+TEST(Initialize, AComputeErgShowsComputeStateOnly) {
+    Frame frame;
+    auto pipeline = frame.ComputePipeline(11);
+    pipeline->desc.NodeMask = 3;
+    pipeline->desc.Flags = D3D12_PIPELINE_STATE_FLAGS(1);
+    const std::uint32_t end = frame.Erg(2, frame.ComputeList(pipeline));
+    const Opened opened = Open(frame.builder.Build());
+    const auto& state = opened.Group(end).state;
+    EXPECT_EQ(opened.Value(state, "State", "_is-visible"), Bool(false));
+    EXPECT_EQ(opened.Value(state, "Compute State", "_is-visible"), Bool(true));
+    EXPECT_EQ(opened.Value(state, "Compute State/Misc/Node Mask"), CVariant(std::uint32_t{3}));
+    EXPECT_EQ(opened.Value(state, "Compute State/Misc/Pipeline State Flags"), CVariant(std::uint32_t{1}));
+    // Without the hashing library the compute hash is all ones: hidden and unset.
+    EXPECT_EQ(opened.Value(state, "Compute State/PSO Hash", "_is-visible"), Bool(false));
+    EXPECT_EQ(opened.Value(state, "DX Experiments/Texture 2x2", "_is-visible"), Bool(false));
+    EXPECT_EQ(opened.Value(state, "DX Experiments/Disable Event(s)", "_is-visible"), Bool(true));
+}
+
+TEST(Initialize, ADrawShowsItsViewportsScissorsAndValues) {
+    Frame frame;
+    auto pipeline = frame.Pipeline(7);
+    pipeline->desc.RasterizerState.CullMode = D3D12_CULL_MODE(1);
+    pipeline->desc.BlendState.RenderTarget[2].BlendEnable = 256;
+    pipeline->desc.BlendState.RenderTarget[2].LogicOpEnable = 1;
+    auto list = frame.List(pipeline);
+    list->viewports = {{1, 2, 3, 4, 0, 1}, {5, 6, 7, 8, 0, 1}, {9, 10, 11, 12, 0, 0.5f}};
+    list->blendFactor = {0.25f, 0.5f, 0.75f, 1.0f};
+    const std::uint32_t end = frame.Draw(list);
+    const Opened opened = Open(frame.builder.Build());
+    const auto& state = opened.Group(end).state;
+
+    EXPECT_EQ(opened.Value(state, "State", "_is-visible"), Bool(true));
+    EXPECT_EQ(opened.Value(state, "Compute State", "_is-visible"), Bool(false));
+    EXPECT_EQ(opened.Value(state, "State/PSO Hash", "_is-visible"), Bool(false));
+    for (int i = 0; i < 16; ++i) {
+        const std::string viewport = "State/Viewport " + std::to_string(i);
+        EXPECT_EQ(opened.Value(state, viewport, "_is-visible"), Bool(i < 3)) << viewport;
+        EXPECT_EQ(opened.Value(state, "State/Scissor Rect " + std::to_string(i), "_is-visible"), Bool(false));
+    }
+    EXPECT_EQ(opened.Value(state, "State/Viewport 2/Top Left X"), CVariant(9.0f));
+    EXPECT_EQ(opened.Value(state, "State/Viewport 2/Max Depth"), CVariant(0.5f));
+    EXPECT_EQ(opened.Value(state, "State/Viewport 3/Width"), CVariant(0.0f));
+    EXPECT_EQ(opened.Value(state, "State/Blending/Factors/Items/1"), CVariant(0.5f));
+    EXPECT_EQ(opened.Value(state, "State/Rasterizer/Cull Mode"), CVariant(std::uint32_t{1}));
+    EXPECT_EQ(opened.Value(state, "State/RT2 Blending/Enable"), Bool(false));
+    EXPECT_EQ(opened.Value(state, "State/RT2 Blending/Logic Op Enable"), Bool(true));
+    EXPECT_EQ(opened.Value(state, "DX Experiments/Texture 2x2", "_is-visible"), Bool(true));
+}
+
+struct FeatureCase {
+    std::uint32_t features;
+    std::uint32_t sampleCount;
+    int shownPositions;
+    bool shadingRate;
+    bool rates;
+    bool additionalRates;
+    bool conservativeEditable;
+};
+
+TEST(Initialize, DeviceFeaturesDecideSamplePositionsShadingRatesAndConservativeRaster) {
+    const FeatureCase cases[] = {
+        {0, 4, 0, false, false, false, false},
+        {1u << 4, 1, 4, false, false, false, false},
+        {1u << 4, 2, 8, false, false, false, false},
+        {1u << 4, 3, 12, false, false, false, false},
+        {1u << 4, 8, 16, false, false, false, false},
+        {1u << 6, 1, 0, true, true, false, false},
+        {(1u << 6) | (1u << 7), 1, 0, true, false, true, false},
+        {1u << 8, 1, 0, false, false, false, true},
+    };
+    for (const FeatureCase& entry : cases) {
+        SCOPED_TRACE(entry.features);
+        SCOPED_TRACE(entry.sampleCount);
+        Frame frame;
+        auto pipeline = frame.Pipeline(7);
+        pipeline->desc.SampleDesc.Count = entry.sampleCount;
+        auto list = frame.List(pipeline);
+        list->samplePositions = {{-8, 7}, {3, -2}};
+        list->shadingRate = {2, {1, 3}};
+        const std::uint32_t end = frame.Draw(list);
+        DeviceInformation device;
+        device.feature_flags = entry.features;
+        const Opened opened = Open(frame.builder.Build(), &device);
+        const auto& state = opened.Group(end).state;
+        for (int i = 0; i < 16; ++i) {
+            const std::string position = "State/Sample position " + std::to_string(i);
+            EXPECT_EQ(opened.Value(state, position, "_is-visible"), Bool(i < entry.shownPositions)) << position;
+        }
+        if (entry.shownPositions > 0) {
+            EXPECT_EQ(opened.Value(state, "State/Sample position 0/X"), CVariant(std::int32_t{-8}));
+            EXPECT_EQ(opened.Value(state, "State/Sample position 1/Y"), CVariant(std::int32_t{-2}));
+            EXPECT_EQ(opened.Value(state, "State/Sample position 1/Enable"), Bool(true));
+            EXPECT_EQ(opened.Value(state, "State/Sample position 2/Enable"), Bool(false));
+        }
+        for (const char* root : {"State", "DX Experiments"}) {
+            const std::string rate = std::string(root) + "/Shading rate";
+            EXPECT_EQ(opened.Value(state, rate, "_is-visible"), Bool(entry.shadingRate)) << rate;
+            EXPECT_EQ(opened.Value(state, rate + "/Rates", "_is-visible"), Bool(entry.rates)) << rate;
+            EXPECT_EQ(opened.Value(state, rate + "/Additional rates", "_is-visible"), Bool(entry.additionalRates));
+        }
+        if (entry.shadingRate) {
+            EXPECT_EQ(opened.Value(state, "State/Shading rate/Combiner B"), CVariant(std::uint32_t{3}));
+            const char* shown = entry.rates ? "DX Experiments/Shading rate/Rates"
+                                            : "DX Experiments/Shading rate/Additional rates";
+            EXPECT_EQ(opened.Value(state, shown), CVariant(std::uint32_t{2}));
+        } else {
+            EXPECT_FALSE(state->GetParent()->IsNodeModified(opened.StateNode("State/Shading rate/Combiner B")));
+        }
+        EXPECT_EQ(opened.Value(state, "State/Rasterizer/Conservative Raster", "_is-editable"),
+                  Bool(entry.conservativeEditable));
+    }
+}
+
+TEST(Initialize, TheDepthStencilViewDecidesWhatIsEditable) {
+    Frame frame;
+    auto list = frame.List(frame.Pipeline(7));
+    auto view = std::make_shared<brevane::standin::DepthStencilViewObject>();
+    view->view = D3D12_DEPTH_STENCIL_VIEW_DESC{};
+    view->view->Format = DXGI_FORMAT(47);
+    list->depthStencil = view;
+    const std::uint32_t end = frame.Draw(list);
+    const Opened opened = Open(frame.builder.Build());
+    const auto& state = opened.Group(end).state;
+    EXPECT_EQ(opened.Value(state, "State/Depth", "_is-editable"), Bool(false));
+    EXPECT_EQ(opened.Value(state, "State/Stencil", "_is-editable"), Bool(true));
+    EXPECT_EQ(opened.Value(state, "State/Depth-Stencil Operations", "_is-editable"), Bool(true));
+}
+
+TEST(Initialize, ExtendedStateShowsDepthBoundsAndViewInstancing) {
+    for (const bool extended : {false, true}) {
+        SCOPED_TRACE(extended);
+        Frame frame;
+        auto pipeline = frame.Pipeline(7);
+        pipeline->creationKind = extended ? 12 : 0;
+        pipeline->depthBoundsEnable = 1;
+        pipeline->viewInstanceLocations = {{1, 2}, {3, 4}};
+        pipeline->Finish();
+        auto list = frame.List(pipeline);
+        list->depthBounds = {0.25f, 0.75f};
+        list->viewInstanceMask = 5;
+        const std::uint32_t end = frame.Draw(list);
+        const Opened opened = Open(frame.builder.Build());
+        const auto& state = opened.Group(end).state;
+        EXPECT_EQ(opened.Value(state, "State/Depth bound test", "_is-visible"), Bool(extended));
+        EXPECT_EQ(opened.Value(state, "State/View instancing", "_is-visible"), Bool(extended));
+        EXPECT_EQ(opened.Value(state, "State/View instance location 1", "_is-visible"), Bool(extended));
+        EXPECT_EQ(opened.Value(state, "State/View instance location 2", "_is-visible"), Bool(false));
+        EXPECT_EQ(opened.Value(state, "State/Depth bound test/Max"), CVariant(extended ? 0.75f : 1.0f));
+        EXPECT_EQ(opened.Value(state, "State/Depth bound test/Enable"), Bool(extended));
+        EXPECT_EQ(opened.Value(state, "State/View instancing/Mask"), CVariant(std::uint32_t{extended ? 5u : 0u}));
+        EXPECT_EQ(opened.Value(state, "State/View instance location 1/Rendertarget index"),
+                  CVariant(std::uint32_t{extended ? 4u : 0u}));
+    }
+}
+
+TEST(Initialize, ResourceLayersCarryTheProgramAndItsShaders) {
+    Frame frame;
+    auto pipeline = frame.Pipeline(7);
+    const std::uint32_t first = frame.Draw(frame.List(pipeline));
+    const std::uint32_t second = frame.Draw(frame.List(pipeline));
+    const Opened opened = Open(frame.builder.Build());
+    const auto& a = opened.Group(first).resources;
+    const auto& b = opened.Group(second).resources;
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(opened.ResourceValue(a, "Programs", "index"), CVariant(std::uint64_t{7}));
+    EXPECT_EQ(opened.ResourceValue(a, "Programs/Shaders/Vertex"), CVariant(std::uint64_t{71}));
+    EXPECT_EQ(opened.ResourceValue(b, "Programs/Shaders/Pixel"), CVariant(std::uint64_t{72}));
+    EXPECT_EQ(opened.ResourceValue(b, "Programs/Shaders/Compute"), CVariant(std::uint64_t{0}));
+    // Each erg has its own program layer over one program tree.
+    EXPECT_NE(a->GetParent(), b->GetParent());
+    EXPECT_EQ(a->GetParent()->GetParent(), b->GetParent()->GetParent());
+    EXPECT_EQ(opened.manager->GetCallProgramRecord(first).programKey, 7u);
+    EXPECT_EQ(opened.manager->GetCallProgramRecord(first).shaderIds[1], 71u);
+}
+
+TEST(Initialize, OnlyErgsWithPipelineStateGetLayersAndEveryCallGetsArguments) {
+    Frame frame;
+    auto list = frame.List(frame.Pipeline(7));
+    const std::uint32_t before = frame.Call();
+    const std::uint32_t clear = frame.Erg(0, list);
+    const std::uint32_t present = frame.Erg(6, list);
+    const std::uint32_t draw = frame.Draw(list);
+    const Opened opened = Open(frame.builder.Build());
+    EXPECT_EQ(opened.manager->GetStateGroups().size(), 4u);
+    for (std::uint32_t index : {before, clear, present}) {
+        EXPECT_FALSE(opened.Group(index).state) << index;
+        EXPECT_FALSE(opened.Group(index).resources) << index;
+        EXPECT_EQ(opened.manager->GetCallProgramRecord(index).programKey, 0u);
+    }
+    EXPECT_TRUE(opened.Group(draw).state);
+    for (std::uint32_t index = 0; index < 4; ++index) {
+        ASSERT_TRUE(opened.Group(index).arguments) << index;
+        EXPECT_EQ(opened.manager->GetArgumentsTree(index), opened.Group(index).arguments);
+    }
+    EXPECT_FALSE(opened.manager->GetArgumentsTree(4));
+}
+
+TEST(Initialize, AnErgWithoutCommandListKeepsAZeroProgramRecordAndNoLayers) {
+    Frame frame;
+    auto erg = frame.builder.Erg(1, nullptr, "DrawInstanced");
+    frame.SetSelfObject(*erg, CVariant(std::shared_ptr<ostrum::D3D12GraphicsCommandList>()));
+    Alerts alerts;
+    const Opened opened = Open(frame.builder.Build());
+    EXPECT_THAT(alerts.Messages(), Contains("command_list: "));
+    EXPECT_EQ(opened.manager->GetCallProgramRecord(erg->end).programKey, 0u);
+    EXPECT_FALSE(opened.Group(erg->end).state);
+}
+
+TEST(Initialize, ASelfObjectThatIsNoCommandListEndsInitialisation) {
+    for (const CVariant& self : {CVariant(), CVariant(std::int32_t{3})}) {
+        Frame frame;
+        frame.SetSelfObject(*frame.builder.Erg(1, nullptr, "DrawInstanced"), self);
+        EXPECT_THROW(Open(frame.builder.Build()), std::runtime_error);
+    }
+}
+
+TEST(Initialize, CallsOfId27MapTheLastErgBeforeThem) {
+    Frame frame;
+    auto list = frame.List(frame.Pipeline(7));
+    for (int i = 0; i < 3; ++i) frame.Call();
+    frame.Draw(list);  // [0, 3]
+    for (int i = 0; i < 5; ++i) frame.Call();
+    frame.Draw(list);  // [4, 9]
+    auto capture = frame.builder.Build();
+    for (std::size_t index : {2u, 5u}) {
+        std::static_pointer_cast<brevane::standin::ApiCallObject>(frame.builder.capture().calls[index])->callId = 27;
+    }
+    const Opened opened = Open(capture);
+    const auto& collapsed = opened.manager->GetCollapsedRangeEndToRange();
+    ASSERT_EQ(collapsed.size(), 1u);
+    EXPECT_EQ(collapsed.at(3), (ApiRange{2, 0, 3}));
+}
+
+TEST(Initialize, TheSampleCaptureInitialisesWithoutAlerts) {
+    Alerts alerts;
+    const Opened opened = Open(brevane::standin::SampleCapture());
+    EXPECT_THAT(alerts.Messages(), IsEmpty());
+    const auto& ergs = opened.manager->GetApiRanges(2);
+    ASSERT_FALSE(ergs.empty());
+    std::size_t withState = 0;
+    for (const ApiRange& erg : ergs) withState += opened.Group(erg.end_api_index).state ? 1 : 0;
+    EXPECT_EQ(withState, 3u);
+    for (std::uint32_t type : {3u, 5u, 6u, 7u, 12u}) EXPECT_NO_THROW(opened.manager->GetApiRanges(type)) << type;
+    EXPECT_TRUE(opened.manager->BuildStateInstance());
+}
+
+TEST(Initialize, WithoutAFrameFileNothingIsBuilt) {
+    std::weak_ptr<IFrameFile> gone;
+    {
+        auto frameFile = std::make_shared<ostrum::qel::FrameFile>("nowhere", HostArgument{}, false, Engine());
+        gone = frameFile;
+    }
+    StateManager manager(gone);
+    manager.Initialize(nullptr);
+    EXPECT_TRUE(manager.GetStateGroups().empty());
+    EXPECT_THROW(manager.GetApiRanges(2), std::out_of_range);
+    EXPECT_EQ(manager.GetFrameFile(), nullptr);
+    EXPECT_FALSE(manager.BuildStateInstance());
+}
+
+}  // namespace
+}  // namespace StateManagerTest
