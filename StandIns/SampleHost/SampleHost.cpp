@@ -3,6 +3,7 @@
 // playback and prints what it learns.
 
 #include "StandIns/SampleHost/SamplePlayer.h"
+#include "StandIns/SampleHost/StateReport.h"
 
 #include <IDevice.h>
 #include <IFactory.h>
@@ -102,6 +103,11 @@ int main(int argc, char** argv) {
     const std::shared_ptr<IPlayback> playback = device->CreatePlayback(frameFile, stateManager, settings, {});
     std::cout << "Playback: " << (playback ? "created" : "none") << '\n';
     PrintDeviceInformation(device->GetDeviceInfo());
+    if (stateManager) {
+        SampleHost::PrintErgs(std::cout, *stateManager);
+        // The sample frame's first draw.
+        SampleHost::PrintErgState(std::cout, *stateManager, 2, 8);
+    }
 
     // The device closes the player's socket; the responder then ends.
     device.reset();

@@ -64,6 +64,10 @@ TEST(SampleHost, ReportsTheSampleCapture) {
     EXPECT_THAT(run.output, HasSubstr("Interface version: 1.12\n"));
     EXPECT_THAT(run.output, HasSubstr("Playback: created\n"));
     EXPECT_THAT(run.output, HasSubstr("Device information:\n  text: stand-in GPU\n"));
+    EXPECT_THAT(run.output, HasSubstr("Ergs: 6\n  erg 0: 0..0 ClearRenderTargetView\n"));
+    EXPECT_THAT(run.output, HasSubstr("  erg 2: 2..3 DrawIndexedInstanced\n"));
+    EXPECT_THAT(run.output, HasSubstr("State of erg 2:\n"));
+    EXPECT_THAT(run.output, HasSubstr("  State/Blending/Alpha to coverage = false\n"));
 }
 
 TEST(SampleHost, SaysWhenTheCaptureDoesNotOpen) {

@@ -5,15 +5,18 @@
 #include "CapturePlayback/DX12/playback/skorne/playback/ModuleVersion.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/Playback.h"
 #include "Utils/PAL/DataSocket.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 #include "tests/Playback/FakeEngine.h"
 #include "tests/Playback/PlaybackTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,7 +51,7 @@ protected:
     FakeDXFactory engine;
     std::shared_ptr<IFrameFile> frameFile =
         std::make_shared<ostrum::qel::FrameFile>("capture", nullptr, false, &engine);
-    std::shared_ptr<np::IStateManager> stateManager = PlaybackTest::LivingStateManager();
+    std::shared_ptr<np::IStateManager> stateManager = std::make_shared<ostrum::qel::StateManager>(frameFile);
 
 private:
     int m_ends[2] = {-1, -1};
@@ -88,6 +91,23 @@ TEST_F(DeviceFixture, FailedDeviceInformationIsStillThere) {
     EXPECT_EQ(messages[0], "result == IDXPlayback::Result::Success: error::FailedTo.Get.Device.Info:");
     EXPECT_EQ(messages[1], "result == error::Ok: Failed to get device information");
     EXPECT_EQ(alerts.Entries()[1].function, "ostrum::qel::Device::InitializeDeviceInfo");
+}
+
+TEST_F(DeviceFixture, FirstPlaybackInitialisesTheStateManager) {
+    const auto device = MakeDevice(&engine);
+    EXPECT_THROW(stateManager->GetApiRanges(2), std::out_of_range);
+    const auto playback = CreatePlayback(*device);
+    EXPECT_NO_THROW(stateManager->GetApiRanges(2));
+}
+
+TEST_F(DeviceFixture, PlaybackWithoutStateManagerIsReported) {
+    const auto device = MakeDevice(&engine);
+    stateManager.reset();
+    const AlertCapture alerts;
+    const auto playback = CreatePlayback(*device);
+    EXPECT_NE(playback, nullptr);
+    EXPECT_NE(device->GetDeviceInfo(), nullptr);
+    EXPECT_THAT(alerts.Messages(), ::testing::Contains("stateManager: error::IsNot.Initialized.Pointer:"));
 }
 
 TEST_F(DeviceFixture, DeviceInformationNeedsAPlayback) {

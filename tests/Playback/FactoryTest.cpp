@@ -1,5 +1,6 @@
 #include "CapturePlayback/DX12/playback/skorne/playback/Factory.h"
 
+#include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/Device.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/EngineLibrary.h"
 
@@ -9,8 +10,12 @@
 #include "tests/Playback/PlaybackTestSupport.h"
 
 #include <IDevice.h>
+#include <IStateManager.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "brevane/standin/Capture.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -106,6 +111,52 @@ TEST(Factory, RefusedFactoryIsReportedAndTriedAgain) {
     EXPECT_EQ(alerts.Messages()[0], "internal::unconditional_alert(): error::FailedTo.Create.The.Factory:");
     engine.Refuse(false);
     EXPECT_NE(factory.GetInternalDX(), nullptr);
+}
+
+TEST(Factory, StateManagerIsMadeOverTheFrameFile) {
+    EngineLibrary library(kCountingEngine);
+    Factory factory(library);
+    const auto frameFile = std::make_shared<ostrum::qel::FrameFile>("capture", nullptr, false, nullptr);
+    std::shared_ptr<np::IStateManager> stateManager;
+    ASSERT_EQ(factory.CreateStateManager(frameFile, stateManager, nullptr), error::Ok);
+    ASSERT_NE(stateManager, nullptr);
+    EXPECT_EQ(stateManager->GetFrameFile(), frameFile.get());
+}
+
+struct OpenCase {
+    const char* name;
+    bool fromOptions;
+    bool flag;
+};
+
+class FactoryOpens : public ::testing::TestWithParam<OpenCase> {};
+
+// Both ways of opening hand the engine the path, "read all" and the flag.
+TEST_P(FactoryOpens, HandsTheEngineThePathAndFlag) {
+    brevane::standin::ClearJournal();
+    Factory& factory = Factory::Instance();
+    std::shared_ptr<IFrameFile> frameFile;
+    const std::string path = brevane::standin::kSampleCapturePath;
+    FrameFileOptions options;
+    options.flag = GetParam().flag;
+    const error::result_t result = GetParam().fromOptions
+                                       ? factory.CreateFrameFileFromOptions(path, frameFile, nullptr, options)
+                                       : factory.CreateFrameFile(path, frameFile, nullptr, GetParam().flag);
+    ASSERT_EQ(result, error::Ok);
+    ASSERT_NE(frameFile, nullptr);
+    EXPECT_EQ(std::string(frameFile->GetPath()), path);
+    EXPECT_THAT(brevane::standin::Journal(),
+                ::testing::Contains("Open " + path + " all" + (GetParam().flag ? " flag" : "")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FactoryOpens,
+                         ::testing::Values(OpenCase{"Plain", false, false}, OpenCase{"PlainFlag", false, true},
+                                           OpenCase{"Options", true, false}, OpenCase{"OptionsFlag", true, true}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST(Factory, ModuleFactoryUsesTheProcessEngine) {
+    EXPECT_EQ(Factory::Instance().GetInternalDX(), EngineLibrary::Process().GetFactory());
+    EXPECT_NE(Factory::Instance().GetInternalDX(), nullptr);
 }
 
 struct SocketPair {

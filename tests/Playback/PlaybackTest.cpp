@@ -2,6 +2,7 @@
 
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/StateInstance.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 #include "tests/Playback/FakeEngine.h"
 #include "tests/Playback/PlaybackTestSupport.h"
 
@@ -45,7 +46,7 @@ public:
     FakeDXFactory engine;
     std::shared_ptr<IFrameFile> frameFile =
         std::make_shared<ostrum::qel::FrameFile>("capture", nullptr, false, &engine);
-    std::shared_ptr<np::IStateManager> stateManager = PlaybackTest::LivingStateManager();
+    std::shared_ptr<np::IStateManager> stateManager = std::make_shared<ostrum::qel::StateManager>(frameFile);
     ostrum::qel::ChannelHolder channel = ostrum::qel::MakeChannelHolder();
 };
 
@@ -444,25 +445,6 @@ INSTANTIATE_TEST_SUITE_P(
                                return p.GetShaders({}, &results);
                            },
                            "ostrum::qel::Playback::GetShaders"},
-        NotImplementedCase{"GetAvailableMetrics",
-                           [](Playback& p) {
-                               MetricsList list;
-                               return p.GetAvailableMetrics(list);
-                           },
-                           "ostrum::qel::Playback::GetAvailableMetrics"},
-        NotImplementedCase{"GetMetricPasses",
-                           [](Playback& p) {
-                               std::vector<std::vector<std::uint32_t>> passes;
-                               bool together = false;
-                               return p.GetMetricPasses(passes, {}, together);
-                           },
-                           "ostrum::qel::Playback::GetMetricPasses"},
-        NotImplementedCase{"GetMetricValues",
-                           [](Playback& p) {
-                               MetricRequest request;
-                               return p.GetMetricValues(request, nullptr);
-                           },
-                           "ostrum::qel::Playback::GetMetricValues"},
         NotImplementedCase{"GetBuffers",
                            [](Playback& p) {
                                std::vector<BufferResult> results;

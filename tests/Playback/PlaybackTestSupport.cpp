@@ -19,8 +19,4 @@ std::uint32_t NewestThreadCode() {
     return errors.empty() ? 0 : errors.back().code;
 }
 
-std::shared_ptr<np::IStateManager> LivingStateManager() {
-    return std::shared_ptr<np::IStateManager>(std::make_shared<int>(0), nullptr);
-}
-
 }  // namespace PlaybackTest

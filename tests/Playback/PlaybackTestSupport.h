@@ -3,10 +3,7 @@
 #include "StandIns/TestHost/TestHost.h"
 #include "Utils/Errors/Errors.h"
 
-#include <IStateManager.h>
-
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,9 +29,5 @@ std::uint32_t CodeOf(error::result_t result);
 
 // The code of the calling thread's newest error record; 0 when it has none.
 std::uint32_t NewestThreadCode();
-
-// A state manager that only lives: the playback and device operations under
-// test only ask whether it is still there.
-std::shared_ptr<np::IStateManager> LivingStateManager();
 
 }  // namespace PlaybackTest

@@ -2,6 +2,7 @@
 
 #include "CapturePlayback/DX12/playback/skorne/playback/ModuleVersion.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/Playback.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 #include "Utils/Log/Alert.h"
 #include "Utils/Tracing/TraceScope.h"
 
@@ -22,6 +23,11 @@ std::shared_ptr<IPlayback> Device::CreatePlayback(const std::weak_ptr<IFrameFile
     // An earlier playback only loses the device's reference: the host may still hold it.
     m_playback = std::make_shared<Playback>(frameFile, stateManager, m_dxFactory, settings, m_networkChannel);
     InitializeDeviceInfo();
+    // The state manager is always one this module's factory made.
+    if (const std::shared_ptr<np::IStateManager> locked = stateManager.lock())
+        static_cast<StateManager&>(*locked).Initialize(GetDeviceInfo());
+    else
+        TOLK_ALERT_AND_RAISE("stateManager", error::IsNot.Initialized.Pointer);
     return m_playback;
 }
 

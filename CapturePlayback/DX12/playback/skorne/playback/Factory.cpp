@@ -5,12 +5,12 @@
 #include "CapturePlayback/DX12/playback/skorne/playback/Device.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/EngineLibrary.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/ModuleVersion.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 #include "Utils/Log/Alert.h"
 #include "Utils/PAL/DataSocket.h"
 #include "Utils/Tracing/TraceScope.h"
 
 #include <IPlayer.h>
-#include <IStateManager.h>
 
 #include "brevane/DXFactory.h"
 
@@ -48,10 +48,11 @@ error::result_t Factory::CreateFrameFileFromOptions(const std::string& path, std
     return CreateFrameFile(path, frameFile, std::move(argument), options.flag);
 }
 
-error::result_t Factory::CreateStateManager(const std::weak_ptr<IFrameFile>&, std::shared_ptr<np::IStateManager>&,
-                                            std::shared_ptr<void>) {
+error::result_t Factory::CreateStateManager(const std::weak_ptr<IFrameFile>& frameFile,
+                                            std::shared_ptr<np::IStateManager>& stateManager, std::shared_ptr<void>) {
     TOLK_TRACE_FUNCTION();
-    return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
+    stateManager = std::make_shared<StateManager>(frameFile);
+    return error::Ok;
 }
 
 error::result_t Factory::CreateFrameFile(const std::string& path, std::shared_ptr<IFrameFile>& frameFile,
