@@ -29,6 +29,7 @@ protected:
         ClearFaults();
     }
 
+    std::vector<TestHost::RecordingConsoleLogger::Entry> Alerts() const { return m_alerts.Entries(); }
     std::vector<std::string> AlertMessages() const {
         std::vector<std::string> messages;
         for (const auto& entry : m_alerts.Entries()) messages.push_back(entry.message);
@@ -79,7 +80,12 @@ TEST_F(EngineLibraryTest, MissingLibraryIsReportedOnEveryCall) {
     EXPECT_EQ(engine.GetFactory(), nullptr);
     const std::string alert = "internal::unconditional_alert(): error::FailedTo.Load.The.Library(\"brevane\"):brevane";
     EXPECT_THAT(AlertMessages(), ElementsAre(alert, alert));
+    EXPECT_EQ(Alerts()[0].function, "ostrum::qel::Factory::GetInternalDX");
+    EXPECT_EQ(Alerts()[0].component, "Tolk");
+    EXPECT_EQ(Alerts()[0].kind, "ERROR");
     EXPECT_EQ(ThreadErrorCode(), error::FailedTo.Load.The.Library.value);
+    EXPECT_EQ(error::GetThreadErrors().front().text, "brevane");
+    EXPECT_EQ(error::GetThreadErrors().front().function, "ostrum::qel::Factory::GetInternalDX");
 }
 
 }  // namespace

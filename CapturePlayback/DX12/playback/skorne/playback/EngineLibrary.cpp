@@ -7,8 +7,17 @@
 
 namespace ostrum::qel {
 
-// The factory's reports start without the leading "::".
-#define ENGINE_LOAD_FAILURE(code) TOLK_ALERT_AND_RAISE("internal::unconditional_alert()", code)
+namespace {
+
+// The load runs on behalf of the factory, so its reports name the factory's
+// operation; they start without the leading "::".
+constexpr const char* kReportingFunction = "IDXFactory* ostrum::qel::Factory::GetInternalDX()";
+
+}  // namespace
+
+#define ENGINE_LOAD_FAILURE(code)                                                                     \
+    TOLK_ALERT_SITE::alert_and_raise(kReportingFunction, __FILE__, __LINE__, "internal::unconditional_alert()", \
+                                     #code, code)
 
 EngineLibrary::EngineLibrary(std::string name) : m_name(std::move(name)) {}
 
