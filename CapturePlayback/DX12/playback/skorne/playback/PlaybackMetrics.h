@@ -49,14 +49,16 @@ Iterator FindGpuDurationDesc(Iterator first, Iterator last) {
 // begin without overlaps (the frame's type-5 ranges): the first candidate is
 // found by binary search, and the walk stops at the first range that begins
 // after range ends. On a list that breaks that order the walk still ends, but
-// may miss overlaps.
+// may miss overlaps. A range whose begin lies after its end holds no index and
+// overlaps nothing, on either side.
 template <class Sink>
 void ForEachIntersection(const ApiRange& range, const std::vector<ApiRange>& against, Sink&& sink) {
+    if (range.begin_api_index > range.end_api_index) return;
     auto it = std::partition_point(against.begin(), against.end(), [&range](const ApiRange& b) {
         return b.end_api_index < range.begin_api_index;
     });
     for (; it != against.end() && it->begin_api_index <= range.end_api_index; ++it) {
-        if (it->end_api_index < range.begin_api_index) continue;
+        if (it->end_api_index < range.begin_api_index || it->begin_api_index > it->end_api_index) continue;
         sink(ApiRange{kIntersectionRangeType, std::max(it->begin_api_index, range.begin_api_index),
                       std::min(it->end_api_index, range.end_api_index)});
     }
