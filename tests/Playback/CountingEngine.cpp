@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -21,6 +23,14 @@ public:
 std::atomic<int> g_calls{0};
 std::atomic<bool> g_refuse{false};
 
+// Every factory made, kept until the library goes, as a loaded engine keeps its own.
+CountedFactory* MakeFactory() {
+    static std::mutex lock;
+    static std::deque<CountedFactory> made;
+    const std::lock_guard guard(lock);
+    return &made.emplace_back();
+}
+
 }  // namespace
 
 #define COUNTING_ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -29,8 +39,7 @@ COUNTING_ENGINE_EXPORT bool CreateDXFactory(IDXFactory** out) {
     g_calls.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (g_refuse.load()) return false;
-    // Never freed: a loaded engine's factory lives as long as the process.
-    *out = new CountedFactory;
+    *out = MakeFactory();
     return true;
 }
 
