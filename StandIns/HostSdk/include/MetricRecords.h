@@ -2,6 +2,7 @@
 
 #include <ApiRange.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct MetricValue {
     double gpu_duration = 0.0;
     std::uint8_t is_empty = 1;
 };
+static_assert(sizeof(MetricValue) == 48 && offsetof(MetricValue, gpu_duration) == 32 &&
+              offsetof(MetricValue, is_empty) == 40);
 
 struct MetricPass {
     static constexpr std::int32_t AllPasses = -1;
@@ -38,3 +41,7 @@ struct MetricRequest {
     // One row per requested range, one column per metric id.
     std::vector<std::vector<MetricValue>> result;
 };
+static_assert(sizeof(MetricRequest) == 184 && offsetof(MetricRequest, metric_ids) == 24 &&
+              offsetof(MetricRequest, reserved_text) == 48 && offsetof(MetricRequest, metric_pass) == 80 &&
+              offsetof(MetricRequest, pass_map) == 88 && offsetof(MetricRequest, reserved_list) == 112 &&
+              offsetof(MetricRequest, gpu_durations) == 136 && offsetof(MetricRequest, result) == 160);
