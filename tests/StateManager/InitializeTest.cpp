@@ -1,5 +1,7 @@
 #include "tests/StateManager/CaptureFixture.h"
 
+#include "Utils/VariantTree/PathIndex.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -292,6 +294,38 @@ TEST(Initialize, OnlyErgsWithPipelineStateGetLayersAndEveryCallGetsArguments) {
         EXPECT_EQ(opened.manager->GetArgumentsTree(index), opened.Group(index).arguments);
     }
     EXPECT_FALSE(opened.manager->GetArgumentsTree(4));
+}
+
+TEST(Initialize, CallsWithEqualArgumentsShareATreeUnderLayersOfTheirOwn) {
+    Frame frame;
+    const auto count = [](std::uint64_t value) {
+        return std::vector<ApiCallArgument>{{"UINT", "InstanceCount", "", ApiCallArgument::Unsigned, value, {}}};
+    };
+    const std::uint32_t a = frame.builder.Call("DrawInstanced", count(1));
+    const std::uint32_t b = frame.builder.Call("DrawInstanced", count(1));
+    const std::uint32_t other = frame.builder.Call("DrawInstanced", count(2));
+    const std::uint32_t renamed = frame.builder.Call("DrawIndexedInstanced", count(1));
+    const Opened opened = Open(frame.builder.Build());
+    const auto layer = [&](std::uint32_t index) { return opened.manager->GetArgumentsTree(index); };
+    EXPECT_EQ(layer(a)->GetOriginalTree(), layer(b)->GetOriginalTree());
+    EXPECT_NE(layer(a), layer(b));
+    EXPECT_NE(layer(a)->GetOriginalTree(), layer(other)->GetOriginalTree());
+    EXPECT_NE(layer(a)->GetOriginalTree(), layer(renamed)->GetOriginalTree());
+
+    Tolk::PathIndex index(layer(a)->GetOriginalTree(), Tolk::Names().id);
+    std::vector<INode*> found;
+    index.FindNodes(&found, nullptr, Tolk::PathSearcher("Arguments/DrawInstanced/InstanceCount"));
+    ASSERT_EQ(found.size(), 1u);
+    Tolk::IVariantTreeNavigator* view = layer(a)->GetModifiedTree();
+    ASSERT_TRUE(view->SetAttributeValue(view->GetAttributeByName(found.front(), "value"), CVariant(std::uint64_t{5})));
+    EXPECT_EQ(view->GetAttributeValue(found.front(), "value"), CVariant(std::uint64_t{5}));
+    EXPECT_EQ(layer(b)->GetModifiedTree()->GetAttributeValue(found.front(), "value"), CVariant(std::uint64_t{1}));
+    Tolk::PathIndex otherIndex(layer(other)->GetOriginalTree(), Tolk::Names().id);
+    std::vector<INode*> otherFound;
+    otherIndex.FindNodes(&otherFound, nullptr, Tolk::PathSearcher("Arguments/DrawInstanced/InstanceCount"));
+    ASSERT_EQ(otherFound.size(), 1u);
+    EXPECT_EQ(layer(other)->GetModifiedTree()->GetAttributeValue(otherFound.front(), "value"),
+              CVariant(std::uint64_t{2}));
 }
 
 TEST(Initialize, AnErgWithoutCommandListKeepsAZeroProgramRecordAndNoLayers) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,7 +132,10 @@ public:
     const Tolk::CVariantTree& GetDefaultResourceTree() const { return m_defaultResourceTree; }
 
 private:
-    void BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index);
+    // Calls of equal name and arguments share one argument tree; each call
+    // keeps a layer of its own over it. The table lives while Initialize runs.
+    using ArgumentTreeTable = std::unordered_map<std::string, Tolk::CVariantTree*>;
+    void BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index, ArgumentTreeTable& shared);
     void ReadStateDocuments();
     void ReadResourceDocument();
     void InitStateDescriptions();
@@ -139,8 +143,13 @@ private:
     void BindStateRecord(Tolk::IVariantTreeNavigator& navigator, const ErgStateRecord& record,
                          const DeviceWords& deviceWords) const;
     void BindResourceRecord(Tolk::IVariantTreeNavigator& navigator, const ErgStateRecord& record) const;
-    static void SetNodeEditable(Tolk::IVariantTreeNavigator& navigator, const TName& elementName,
-                                const std::string& id, bool editable);
+    // The "_is-editable" attribute of the first node, depth first, of the
+    // element name and id; null when there is none. Searched once, in the
+    // default state tree: every layer over it addresses the same attribute.
+    static Tolk::IVariantTreeNavigator::IAttr* FindEditableAttribute(const Tolk::IVariantTreeNavigator& tree,
+                                                                     const TName& elementName, const std::string& id);
+    static void SetNodeEditable(Tolk::IVariantTreeNavigator& navigator, Tolk::IVariantTreeNavigator::IAttr* editable,
+                                bool value);
     void BuildCollapsedRangeEndToRange(FrameFile& frameFile);
 
     // Appends the state layers of the API indices of the ranges and, by
@@ -154,9 +163,13 @@ private:
     Tolk::CVariantTree m_defaultResourceTree;
     Tolk::Merger m_merger;
     DescriptionTables m_descriptions;
+    // The editability of the groups "Depth", "Stencil" and "Depth-Stencil
+    // Operations" and of the state "Conservative Raster".
+    std::array<Tolk::IVariantTreeNavigator::IAttr*, 4> m_editableAttributes{};
     std::vector<StateGroup> m_stateGroups;
     std::shared_ptr<Tolk::StateTree> m_currentStateTree;
-    std::vector<Tolk::CVariantTree> m_argumentTrees;
+    // One tree per distinct argument list; a deque, as layers address them.
+    std::deque<Tolk::CVariantTree> m_argumentTrees;
     std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> m_currentResourceTrees;
     std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::Merger>> m_resourceMergers;
     GetGeometryAtErgFunction m_pfnGetGeometryAtErg = nullptr;

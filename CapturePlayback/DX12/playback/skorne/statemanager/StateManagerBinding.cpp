@@ -94,11 +94,11 @@ void StateManager::BindStateRecord(Tolk::IVariantTreeNavigator& navigator, const
                                           sizeof record.shadingRateCombiners);
         t.m_experimentShadingRateTable.Bind(navigator, &record.shadingRate, sizeof record.shadingRate);
     }
-    const auto& n = Tolk::Names();
-    SetNodeEditable(navigator, n.group, "Depth", record.dsvHasDepth);
-    SetNodeEditable(navigator, n.group, "Stencil", record.dsvHasStencil);
-    SetNodeEditable(navigator, n.group, "Depth-Stencil Operations", record.dsvHasStencil);
-    SetNodeEditable(navigator, n.state, "Conservative Raster", (features & feature::kConservativeRasterEditable) != 0);
+    const auto& [depth, stencil, operations, conservative] = m_editableAttributes;
+    SetNodeEditable(navigator, depth, record.dsvHasDepth);
+    SetNodeEditable(navigator, stencil, record.dsvHasStencil);
+    SetNodeEditable(navigator, operations, record.dsvHasStencil);
+    SetNodeEditable(navigator, conservative, (features & feature::kConservativeRasterEditable) != 0);
 }
 
 void StateManager::BindResourceRecord(Tolk::IVariantTreeNavigator& navigator, const ErgStateRecord& record) const {
@@ -106,14 +106,18 @@ void StateManager::BindResourceRecord(Tolk::IVariantTreeNavigator& navigator, co
     m_descriptions.m_shaderTable.Bind(navigator, record.shaderIds.data(), sizeof record.shaderIds);
 }
 
-void StateManager::SetNodeEditable(Tolk::IVariantTreeNavigator& navigator, const TName& elementName,
-                                   const std::string& id, bool editable) {
+Tolk::IVariantTreeNavigator::IAttr* StateManager::FindEditableAttribute(const Tolk::IVariantTreeNavigator& tree,
+                                                                       const TName& elementName,
+                                                                       const std::string& id) {
     const auto& n = Tolk::Names();
     Tolk::IVariantTreeNavigator::INode* node =
-        Tolk::VariantTreeNavigatorUtil::FindNodeByAttributeValue(navigator, elementName, n.id, Tolk::CVariant(id));
-    if (!node) return;
-    if (Tolk::IVariantTreeNavigator::IAttr* attribute = navigator.GetAttributeByName(node, n.isEditable))
-        navigator.SetAttributeValue(attribute, Tolk::CVariant(editable));
+        Tolk::VariantTreeNavigatorUtil::FindNodeByAttributeValue(tree, elementName, n.id, Tolk::CVariant(id));
+    return node ? tree.GetAttributeByName(node, n.isEditable) : nullptr;
+}
+
+void StateManager::SetNodeEditable(Tolk::IVariantTreeNavigator& navigator,
+                                   Tolk::IVariantTreeNavigator::IAttr* editable, bool value) {
+    if (editable) navigator.SetAttributeValue(editable, Tolk::CVariant(value));
 }
 
 }  // namespace ostrum::qel

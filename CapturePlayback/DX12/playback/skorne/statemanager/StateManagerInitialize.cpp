@@ -59,6 +59,39 @@ const std::set<std::string>& EditableArguments() {
     return names;
 }
 
+void AppendText(std::string& key, const std::string& text) {
+    const std::uint64_t length = text.size();
+    key.append(reinterpret_cast<const char*>(&length), sizeof length);
+    key.append(text);
+}
+
+template <class Word>
+void AppendWord(std::string& key, Word word) {
+    key.append(reinterpret_cast<const char*>(&word), sizeof word);
+}
+
+void AppendArguments(std::string& key, const std::vector<ApiCallArgument>& arguments) {
+    AppendWord(key, std::uint64_t{arguments.size()});
+    for (const ApiCallArgument& argument : arguments) {
+        AppendText(key, argument.typeName);
+        AppendText(key, argument.name);
+        AppendText(key, argument.text);
+        AppendWord(key, argument.kind);
+        AppendWord(key, argument.value);
+        AppendArguments(key, argument.members);
+    }
+}
+
+// Everything the argument tree of a call is built from: its name and its
+// arguments, each text prefixed by its length so that no two lists meet.
+std::string ArgumentsKey(const IDXApiCall& call) {
+    std::string key;
+    const char* name = call.GetName();
+    AppendText(key, name ? name : "");
+    AppendArguments(key, call.GetArguments());
+    return key;
+}
+
 }  // namespace
 
 void StateManager::Initialize(const DeviceInformation* deviceInfo) {
@@ -78,11 +111,12 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
     const std::vector<std::shared_ptr<IDXApiCall>>& calls = engine ? engine->GetCalls(kCallKind) : noCalls;
     const std::uint64_t callCount = calls.size();
 
-    if (callCount > 0) {
-        m_stateGroups.resize(callCount);
-        m_argumentTrees.resize(callCount);
+    if (callCount > 0) m_stateGroups.resize(callCount);
+    {
+        ArgumentTreeTable sharedArguments;
+        sharedArguments.reserve(callCount);
+        for (std::uint64_t i = 0; i < callCount; ++i) BuildCallArguments(calls[i], i, sharedArguments);
     }
-    for (std::uint64_t i = 0; i < callCount; ++i) BuildCallArguments(calls[i], i);
 
     ErgRecords records(ergs.size());
     for (const std::shared_ptr<IDXApiRange>& erg : ergs) {
@@ -153,14 +187,25 @@ void StateManager::ReadResourceDocument() {
     InitProgramDescriptions();
 }
 
-void StateManager::InitStateDescriptions() { m_descriptions.InitStateDescriptions(m_defaultStateTree); }
+void StateManager::InitStateDescriptions() {
+    m_descriptions.InitStateDescriptions(m_defaultStateTree);
+    const auto& n = Tolk::Names();
+    m_editableAttributes = {FindEditableAttribute(m_defaultStateTree, n.group, "Depth"),
+                            FindEditableAttribute(m_defaultStateTree, n.group, "Stencil"),
+                            FindEditableAttribute(m_defaultStateTree, n.group, "Depth-Stencil Operations"),
+                            FindEditableAttribute(m_defaultStateTree, n.state, "Conservative Raster")};
+}
 
 void StateManager::InitProgramDescriptions() { m_descriptions.InitProgramDescriptions(m_defaultResourceTree); }
 
-void StateManager::BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index) {
-    Tolk::CVariantTree& tree = m_argumentTrees[index];
-    Util::BuildArgumentsTree(tree, *call, EditableArguments());
-    m_stateGroups[index].arguments = std::make_shared<Tolk::StateTree>(&tree);
+void StateManager::BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index,
+                                      ArgumentTreeTable& shared) {
+    Tolk::CVariantTree*& tree = shared[ArgumentsKey(*call)];
+    if (!tree) {
+        tree = &m_argumentTrees.emplace_back();
+        Util::BuildArgumentsTree(*tree, *call, EditableArguments());
+    }
+    m_stateGroups[index].arguments = std::make_shared<Tolk::StateTree>(tree);
 }
 
 Tolk::IVariantTreeNavigator* StateManager::GetDefaultStateTree() { return &m_defaultStateTree; }
