@@ -7,6 +7,7 @@
 #include <IStateInstance.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -52,28 +53,11 @@ public:
         return m_state->metricsListResult;
     }
     Result Play(const Request& request, Response* out) override {
-        const std::vector<MetricRange>& ranges = request.metrics.metric_ranges;
-        const auto index = static_cast<int>(m_state->plays.size());
-        m_state->plays.push_back({request.metrics.metric_pass, ranges.size(), request.state_modifications.size(),
-                                  request.settings_flag_a, request.settings_flag_b});
-        if (m_state->recordRanges) m_state->lastRanges = ranges;
-        if (index == m_state->failingPlay) return Result::Failure;
-        out->metrics.clear();
-        const std::uint32_t pass = request.metrics.metric_pass;
-        if (ranges.empty() || pass >= m_state->subscribedPasses.size()) return Result::Success;
-        const std::uint64_t homePass = m_state->subscribedPasses[pass];
-        const std::size_t count = static_cast<std::size_t>(
-            std::max(0, static_cast<int>(ranges.size()) + m_state->valueCountError));
-        for (const std::uint64_t id : m_state->subscribedIds) {
-            if (id % m_state->metricPasses != homePass || id == m_state->omittedMetric) continue;
-            MetricForErgs& metric = out->metrics.emplace_back();
-            metric.id = id;
-            metric.values.resize(count);
-            for (std::size_t i = 0; i < count; ++i)
-                metric.values[i] = id == kDurationMetricId ? MeasuredDuration(ranges[i % ranges.size()])
-                                                           : MeasuredValue(id, i);
-        }
-        return Result::Success;
+        const auto started = std::chrono::steady_clock::now();
+        const Result result = Measure(request, out);
+        m_state->playNanoseconds +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+        return result;
     }
     Result GetDeviceInfo(DeviceInformation*) override { return Result::Success; }
     Result ProcessItem(const RequestItem*, RequestItemResult*) override { return Result::NotSupported; }
@@ -104,6 +88,32 @@ public:
     std::int64_t ForwardedCall(std::uint64_t, const void*, void*) override { return 0; }
 
 private:
+    // Answers the subscribed metrics of the pass's home pass.
+    Result Measure(const Request& request, Response* out) {
+        const std::vector<MetricRange>& ranges = request.metrics.metric_ranges;
+        const auto index = static_cast<int>(m_state->plays.size());
+        m_state->plays.push_back({request.metrics.metric_pass, ranges.size(), request.state_modifications.size(),
+                                  request.settings_flag_a, request.settings_flag_b});
+        if (m_state->recordRanges) m_state->lastRanges = ranges;
+        if (index == m_state->failingPlay) return Result::Failure;
+        out->metrics.clear();
+        const std::uint32_t pass = request.metrics.metric_pass;
+        if (ranges.empty() || pass >= m_state->subscribedPasses.size()) return Result::Success;
+        const std::uint64_t homePass = m_state->subscribedPasses[pass];
+        const std::size_t count = static_cast<std::size_t>(
+            std::max(0, static_cast<int>(ranges.size()) + m_state->valueCountError));
+        for (const std::uint64_t id : m_state->subscribedIds) {
+            if (id % m_state->metricPasses != homePass || id == m_state->omittedMetric) continue;
+            MetricForErgs& metric = out->metrics.emplace_back();
+            metric.id = id;
+            metric.values.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                metric.values[i] = id == kDurationMetricId ? MeasuredDuration(ranges[i % ranges.size()])
+                                                           : MeasuredValue(id, i);
+        }
+        return Result::Success;
+    }
+
     std::shared_ptr<MetricEngineState> m_state;
 };
 

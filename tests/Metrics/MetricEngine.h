@@ -52,6 +52,8 @@ struct MetricEngineState {
     std::vector<MetricRange> lastRanges;
     // Keeps no copies of the ranges, for the benchmark.
     bool recordRanges = true;
+    // Time spent inside Play, for the benchmark.
+    std::int64_t playNanoseconds = 0;
 
     int OpenSubscriptions() const { return subscribes - unsubscribes; }
 };
