@@ -148,6 +148,23 @@ TEST(Initialize, ADrawShowsItsViewportsScissorsAndValues) {
     EXPECT_EQ(opened.Value(state, "DX Experiments/Texture 2x2", "_is-visible"), Bool(true));
 }
 
+TEST(Initialize, ListsLongerThanTheirFamiliesBindTheirFirstEntries) {
+    Frame frame;
+    auto list = frame.List(frame.Pipeline(7));
+    list->viewports.clear();
+    list->scissorRects.clear();
+    for (int i = 0; i < 20; ++i) {
+        list->viewports.push_back({float(i), 0, 1, 1, 0, 1});
+        list->scissorRects.push_back({i, 0, 1, 1});
+    }
+    const std::uint32_t end = frame.Draw(list);
+    const Opened opened = Open(frame.builder.Build());
+    const auto& state = opened.Group(end).state;
+    EXPECT_EQ(opened.Value(state, "State/Viewport 15", "_is-visible"), Bool(true));
+    EXPECT_EQ(opened.Value(state, "State/Viewport 15/Top Left X"), CVariant(15.0f));
+    EXPECT_EQ(opened.Value(state, "State/Scissor Rect 15/Left"), CVariant(std::int32_t{15}));
+}
+
 struct FeatureCase {
     std::uint32_t features;
     std::uint32_t sampleCount;
@@ -375,6 +392,15 @@ TEST(Initialize, TheSampleCaptureInitialisesWithoutAlerts) {
     EXPECT_EQ(withState, 3u);
     for (std::uint32_t type : {3u, 5u, 6u, 7u, 12u}) EXPECT_NO_THROW(opened.manager->GetApiRanges(type)) << type;
     EXPECT_TRUE(opened.manager->BuildStateInstance());
+    // Every table of the manager resolved one attribute per row.
+    auto tables = opened.manager->GetDescriptionTables();
+    std::vector<ostrum::qel::DescriptionTable*> all = tables.StateTables();
+    for (auto* table : tables.ProgramTables()) all.push_back(table);
+    for (const auto* table : all) {
+        ASSERT_EQ(table->pathShortcuts.size(), table->pathValues.size());
+        for (std::size_t i = 0; i < table->pathShortcuts.size(); ++i)
+            EXPECT_NE(table->pathShortcuts[i], nullptr) << table->pathValues[i].path;
+    }
 }
 
 TEST(Initialize, WithoutAFrameFileNothingIsBuilt) {
