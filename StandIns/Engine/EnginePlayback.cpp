@@ -2,6 +2,7 @@
 
 #include "EngineState.h"
 
+#include <algorithm>
 #include <string>
 
 namespace brevane::standin {
@@ -49,6 +50,7 @@ IDXPlayback::Result EnginePlayback::Play(const Request& request, Response* out) 
     Note("Play " + (parts.empty() ? std::string("replay") : parts));
     if (!out || IsFaulty(Fault::Play)) return Result::Failure;
     if (const auto hooked = RunResponseHook(request, *out)) return *hooked;
+    if (parts == "metrics") return Measure(request, *out);
     if (parts.empty()) {
         out->status = 0;
         return Result::Success;
@@ -69,13 +71,61 @@ IDXPlayback::Result EnginePlayback::ProcessItem(const RequestItem*, RequestItemR
     return Result::NotSupported;
 }
 
-IDXPlayback::Result EnginePlayback::Subscribe(const std::vector<std::uint64_t>& metricIds, Subscription*) {
+IDXPlayback::Result EnginePlayback::Subscribe(const std::vector<std::uint64_t>& metricIds, Subscription* out) {
     Note("Subscribe " + std::to_string(metricIds.size()));
-    return Result::NotSupported;
+    if (!out) return Result::NotSupported;
+    if (!m_capture) return Result::Failure;
+    const std::vector<MetricDescription>& known = m_capture->metrics.descriptions;
+    for (const std::uint64_t id : metricIds) {
+        const bool listed = std::any_of(known.begin(), known.end(),
+                                        [id](const MetricDescription& metric) { return metric.id == id; });
+        if (!listed) return Result::Failure;
+    }
+    m_subscribedIds = metricIds;
+    m_subscribedPasses.clear();
+    for (const std::uint64_t id : metricIds) m_subscribedPasses.push_back(PassOf(id));
+    std::sort(m_subscribedPasses.begin(), m_subscribedPasses.end());
+    m_subscribedPasses.erase(std::unique(m_subscribedPasses.begin(), m_subscribedPasses.end()),
+                             m_subscribedPasses.end());
+    out->metric_passes = m_subscribedPasses.size();
+    out->all_passes_together = false;
+    out->passes.assign(m_subscribedPasses.size(), {});
+    for (const std::uint64_t id : metricIds) {
+        const auto pass = std::lower_bound(m_subscribedPasses.begin(), m_subscribedPasses.end(), PassOf(id));
+        out->passes[static_cast<std::size_t>(pass - m_subscribedPasses.begin())].push_back(
+            static_cast<std::uint32_t>(id));
+    }
+    return Result::Success;
 }
 
 IDXPlayback::Result EnginePlayback::Unsubscribe() {
     Note("Unsubscribe");
+    m_subscribedIds.clear();
+    m_subscribedPasses.clear();
+    return Result::Success;
+}
+
+std::uint32_t EnginePlayback::PassOf(std::uint64_t metricId) const {
+    if (!m_capture) return 0;
+    const auto found = m_capture->metricPasses.find(static_cast<std::uint32_t>(metricId));
+    return found == m_capture->metricPasses.end() ? 0 : found->second;
+}
+
+IDXPlayback::Result EnginePlayback::Measure(const Request& request, Response& out) const {
+    const std::uint32_t pass = request.metrics.metric_pass;
+    if (pass >= m_subscribedPasses.size()) {
+        out.status = 1;
+        return Result::Failure;
+    }
+    out.status = 0;
+    out.metrics.clear();
+    for (const std::uint64_t id : m_subscribedIds) {
+        if (PassOf(id) != m_subscribedPasses[pass]) continue;
+        MetricForErgs& metric = out.metrics.emplace_back();
+        metric.id = id;
+        for (const MetricRange& range : request.metrics.metric_ranges)
+            metric.values.push_back(static_cast<double>(range.end - range.begin + 1) * static_cast<double>(id) / 4.0);
+    }
     return Result::Success;
 }
 

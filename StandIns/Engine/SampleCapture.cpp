@@ -331,6 +331,7 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     pixels.id = 3;
     pixels.name = "Pixels";
     capture.metrics = {1, {duration, primitives, pixels}};
+    capture.metricPasses = {{duration.id, 0}, {primitives.id, 1}, {pixels.id, 2}};
     capture.device.info_text = "stand-in GPU";
     capture.device.info_values = {1, 12};
     capture.device.info_word_b = 2;

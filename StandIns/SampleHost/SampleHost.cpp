@@ -2,6 +2,7 @@
 // engine's sample frame unless a path is given), connects a player, creates a
 // playback and prints what it learns.
 
+#include "StandIns/SampleHost/MetricReport.h"
 #include "StandIns/SampleHost/SamplePlayer.h"
 #include "StandIns/SampleHost/StateReport.h"
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
         SampleHost::PrintErgs(std::cout, *stateManager);
         // The sample frame's first draw.
         SampleHost::PrintErgState(std::cout, *stateManager, 2, 8);
+        if (playback) SampleHost::PrintErgMetrics(std::cout, *playback, *stateManager);
     }
 
     // The device closes the player's socket; the responder then ends.

@@ -30,6 +30,8 @@ struct Capture {
     std::map<std::uint32_t, std::vector<std::shared_ptr<IDXApiRange>>> ranges;
     std::shared_ptr<ObjectTable> objects = std::make_shared<ObjectTable>();
     MetricsList metrics;
+    // Metric id -> the pass that measures it; metrics not listed are measured in pass 0.
+    std::map<std::uint32_t, std::uint32_t> metricPasses;
     DeviceInformation device;
 };
 
