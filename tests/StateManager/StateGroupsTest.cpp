@@ -80,9 +80,11 @@ TEST_F(StateGroupsTest, AnEndOf0xFFFFFFFFStopsAfterTheLastCall) {
 }
 
 TEST_F(StateGroupsTest, ResetStateTreesDropsStateAndArgumentEditsButKeepsResources) {
-    EXPECT_TRUE(manager().ResetStateTrees());
     manager().SetCurrentStateTreeFromRanges({Erg(first), Erg(second)});
     const auto merged = manager().GetCurrentStateTree();
+    // Nothing edited: nothing re-merged.
+    EXPECT_TRUE(manager().ResetStateTrees());
+    EXPECT_EQ(manager().GetCurrentStateTree(), merged);
     ASSERT_TRUE(opened.Set(merged, kDepthBias, Int(3)));
     const auto& resources = opened.Group(first).resources;
     Tolk::IVariantTreeNavigator* view = resources->GetModifiedTree();

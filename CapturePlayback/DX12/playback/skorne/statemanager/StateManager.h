@@ -93,6 +93,10 @@ public:
     // The engine's state instance over the state groups; empty without a frame file.
     std::shared_ptr<np::IStateInstance> BuildStateInstance() override;
     void NoOperation22() override;
+    // The resource descriptions of a range (textures, geometry, render
+    // targets, constant buffers) come with the range-resource queries; until
+    // then they answer none: the outputs are left as given, the geometry is
+    // not valid and the buffer list is empty.
     void GetTexturesForRange(std::vector<TextureResource>* textures, const ApiRange& range, bool withData) override;
     ProgramInfo GetProgramForRange(ApiRange range) override;
     GeometryInfo GetGeometryForRange(ApiRange range, bool withData) override;
