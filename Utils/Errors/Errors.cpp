@@ -3,6 +3,8 @@
 #include "Utils/Errors/ThreadStorage.h"
 #include "Utils/Log/Alert.h"
 
+#include <algorithm>
+
 namespace error {
 
 namespace {
@@ -44,13 +46,14 @@ result_t Record(const code_accessor_t* record, bool append, const char* function
     }
     // The record may live in this very list (a handle re-recorded), so copy it first.
     code_accessor_t copy = *record;
-    const code_accessor_t* last = nullptr;
     if (append) {
-        if (!list.empty()) last = &list.back();
+        copy.cause = list.empty() ? nullptr : &list.back();
     } else {
+        // A cause inside the list would dangle once the list is emptied.
+        if (std::any_of(list.begin(), list.end(), [&](const code_accessor_t& kept) { return &kept == copy.cause; }))
+            copy.cause = nullptr;
         list.clear();
     }
-    if (append) copy.cause = last;
     copy.function = function ? function : "";
     copy.file = file ? file : "";
     copy.line = line;

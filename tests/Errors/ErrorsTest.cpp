@@ -68,6 +68,19 @@ TEST(Raise, ReRecordingTheThreadsOwnRecordIsSafe) {
     EXPECT_EQ(again.record()->function, "g");
 }
 
+TEST(Raise, RaisingARecordOfTheThreadsOwnChainLeavesNoLinkIntoTheEmptiedList) {
+    error::container_t chain;
+    error::Raise(error::IsNot.Valid.Erg("older"), nullptr, nullptr, 0);
+    const error::code_accessor_t newer = error::IsNot.Valid.Data("newer");
+    chain.set(error::Record(&newer, true, nullptr, nullptr, 0));
+    const error::result_t replayed = chain.get();
+    ASSERT_NE(replayed.record()->cause, nullptr);
+    const auto raised = error::Raise(*replayed.record(), "f", nullptr, 1);
+    ASSERT_EQ(error::GetThreadErrors().size(), 1u);
+    EXPECT_EQ(raised.record()->text, "newer");
+    EXPECT_EQ(raised.record()->cause, nullptr);
+}
+
 TEST(ResultEquality, ComparesCodesOfRecords) {
     EXPECT_EQ(error::Ok, error::Ok);
     EXPECT_EQ(error::Fail, error::Fail);
