@@ -136,6 +136,23 @@ TEST(ApiRanges, ARunStartingAtIndex0HasNoProgramOfItsOwn) {
     EXPECT_THAT(opened.manager->GetApiRanges(6), ElementsAre(ApiRange{6, a, a}, ApiRange{6, b, b}));
 }
 
+TEST(ApiRanges, ErgsAndRunsPastTheLastCallAreKeptButNeverIndexed) {
+    Frame frame;
+    frame.Call();
+    auto list = frame.List(frame.Pipeline(7));
+    const std::uint32_t draw = frame.Draw(list);
+    frame.builder.Range(2, draw + 1, 100, list)->kind = 1;
+    frame.builder.Range(6, 0, 100, nullptr);
+    const Opened opened = Open(frame.builder.Build());
+    EXPECT_EQ(opened.manager->GetStateGroups().size(), 2u);
+    EXPECT_THAT(opened.manager->GetApiRanges(2), ElementsAre(ApiRange{2, 0, draw}, ApiRange{2, draw + 1, 100}));
+    EXPECT_THAT(opened.manager->GetApiRanges(6), ElementsAre(ApiRange{6, 0, 100}));
+    // The run's shader set is read at the last call.
+    EXPECT_THAT(opened.manager->GetApiRanges(7), ElementsAre(ApiRange{7, 0, 100}));
+    opened.manager->SetCurrentStateTreeFromRanges(opened.manager->GetApiRanges(2));
+    EXPECT_EQ(opened.manager->GetCurrentStateTree(), opened.Group(draw).state);
+}
+
 TEST(ApiRanges, AnEmptyProgramListGivesNoType7Range) {
     Frame frame;
     frame.Draw(frame.List(frame.Pipeline(7)));

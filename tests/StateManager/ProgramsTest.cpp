@@ -126,6 +126,32 @@ TEST_F(ProgramsTest, ThePluralQueryListsEachProgramOnceInKeyOrder) {
     EXPECT_EQ(programs[1].programKey, 7u);
 }
 
+TEST(Programs, StateObjectWorkUsesItsLibraryAndFallsBackToTheGraphicsPipeline) {
+    Frame frame;
+    frame.Call();
+    auto stateObject = std::make_shared<brevane::standin::StateObjectObject>();
+    stateObject->id = 40;
+    stateObject->library = std::make_shared<ShaderObject>();
+    stateObject->library->id = 401;
+    stateObject->library->stage = ShaderStage::Library;
+    stateObject->library->sourceGroups.push_back({1, {{"library source", "lib.hlsl", false}}});
+    auto withStateObject = frame.List(frame.Pipeline(7));
+    withStateObject->stateObject = stateObject;
+    const std::uint32_t library = frame.Erg(3, withStateObject);
+    const std::uint32_t fallback = frame.Erg(3, frame.List(frame.Pipeline(8)));
+    const std::uint32_t unexamined = frame.Erg(4, frame.List(frame.Pipeline(9)));
+    const Opened opened = Open(frame.builder.Build());
+
+    const ProgramInfo fromLibrary = opened.manager->GetProgramForRange({2, library, library});
+    EXPECT_EQ(fromLibrary.programKey, 40u);
+    EXPECT_THAT(ShaderIds(fromLibrary), ElementsAre(401u));
+    EXPECT_EQ(fromLibrary.stages[0].stage, 11);
+    EXPECT_EQ(opened.manager->GetCallProgramRecord(library).shaderIds[11], 401u);
+    EXPECT_EQ(opened.manager->GetProgramForRange({2, fallback, fallback}).programKey, 8u);
+    // Kind 4 is never examined; the search goes on below it.
+    EXPECT_EQ(opened.manager->GetProgramForRange({2, fallback, unexamined}).programKey, 8u);
+}
+
 TEST(Programs, AnErgWithoutACommandListIsReported) {
     struct Case {
         std::uint32_t kind;
