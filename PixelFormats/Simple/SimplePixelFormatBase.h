@@ -22,9 +22,9 @@ public:
     using Layout = typename P::Layout;
     static constexpr std::uint64_t kBytesPerPixel = sizeof(P);
 
-    // Final, so that Read calls this Unpack directly; layouts whose streams
-    // read differently derive their own streams from the bases.
-    class InputPixelStream final : public InputPixelStreamBase<P> {
+    // Layouts whose pixels read or store differently (the pixel pairs) derive
+    // from these streams and replace Unpack or Pack.
+    class InputPixelStream : public InputPixelStreamBase<P> {
     public:
         using InputPixelStreamBase<P>::InputPixelStreamBase;
 
@@ -40,7 +40,7 @@ public:
         virtual void Unpack(PixelValue& value, const std::uint8_t* bytes) const { Layout::Unpack(value, bytes); }
     };
 
-    class OutputPixelStream final : public OutputPixelStreamBase<P> {
+    class OutputPixelStream : public OutputPixelStreamBase<P> {
     public:
         using OutputPixelStreamBase<P>::OutputPixelStreamBase;
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "PixelFormats/Core/PixelFormat.h"
+#include "PixelFormats/Simple/PixelStructs.h"
+#include "PixelFormats/Simple/SimplePixelFormatBase.h"
 #include "PlaneFixtures.h"
 
 namespace Tolk {
@@ -196,6 +198,27 @@ TEST(InputStreamTest, UndefinedStreamsStepOneByteWithoutChannels) {
     EXPECT_TRUE(out->Write(Testing::ValueAt(1, 1, 200)));
     EXPECT_FALSE(out->Write(Testing::ValueAt(2, 1, 200)));
     EXPECT_EQ(plane.data.begin()[3], 8);
+}
+
+// A pixel-pair style stream: its Unpack replaces the struct's own and reads
+// the parity of the pixel being read from the stream's position.
+class ParityStream : public SimplePixelFormatBase<R8UintPixel>::InputPixelStream {
+public:
+    using InputPixelStream::InputPixelStream;
+    void Unpack(PixelValue& value, const std::uint8_t* bytes) const override {
+        value.values[1] = bytes[0];
+        value.values[2] = static_cast<double>(m_position.x & 1);
+    }
+};
+
+TEST(InputStreamTest, DerivedStreamsReplaceUnpackAndSeeTheCurrentPosition) {
+    const PlaneDesc plane = MakePlane(Testing::ExactBytes({10, 11, 12, 13, 14, 15}), 3, 2, 0);
+    ParityStream stream(PixelFormat::R8_UINT->GetInternal(), plane);
+    for (std::int64_t i = 0; i < 6; ++i) {
+        const PixelValue* value = stream.Read();
+        EXPECT_EQ(value->values[1], 10.0 + static_cast<double>(i)) << i;
+        EXPECT_EQ(value->values[2], static_cast<double>((i % 3) & 1)) << i;
+    }
 }
 
 }  // namespace

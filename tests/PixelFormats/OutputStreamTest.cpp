@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "PixelFormats/Core/PixelFormat.h"
+#include "PixelFormats/Simple/PixelStructs.h"
+#include "PixelFormats/Simple/SimplePixelFormatBase.h"
 #include "PlaneFixtures.h"
 
 namespace Tolk {
@@ -90,6 +92,25 @@ TEST(OutputStreamTest, WholeImageStreamWritesPlaneZero) {
     ASSERT_TRUE(stream->Write(ValueAt(0, 0, 0x1234)));
     EXPECT_EQ(buffer.Bytes()[0], 0x34);
     EXPECT_EQ(buffer.Bytes()[1], 0x12);
+    EXPECT_TRUE(buffer.GuardsIntact());
+}
+
+// A pixel-pair style stream: its Pack replaces the struct's own and reads the
+// parity of the value's x.
+class ParityOutputStream : public SimplePixelFormatBase<R8UintPixel>::OutputPixelStream {
+public:
+    using OutputPixelStream::OutputPixelStream;
+    void Pack(std::uint8_t* bytes, const PixelValue& value) const override {
+        bytes[0] = static_cast<std::uint8_t>(value.x & 1 ? 0xBB : 0xAA);
+    }
+};
+
+TEST(OutputStreamTest, DerivedStreamsReplacePack) {
+    GuardedBytes buffer(3);
+    ParityOutputStream stream(PixelFormat::R8_UINT->GetInternal(), MakePlane(buffer.Range(), 3, 1, 0));
+    for (std::int64_t x = 0; x < 3; ++x) ASSERT_TRUE(stream.Write(ValueAt(x, 0, 1)));
+    EXPECT_FALSE(stream.Write(ValueAt(3, 0, 1)));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.Bytes(), buffer.Bytes() + 3), (std::vector<std::uint8_t>{0xAA, 0xBB, 0xAA}));
     EXPECT_TRUE(buffer.GuardsIntact());
 }
 
