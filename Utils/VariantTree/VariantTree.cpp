@@ -155,7 +155,7 @@ IVariantTreeNavigator::INode* CVariantTree::CreateLinkNode(std::uint32_t positio
     if (!parent) return nullptr;
     CNode* targetNode = ToNode(target);
     const bool acyclic = !ContentReaches(targetNode, parent);
-    if (!TOLK_VERIFY(acyclic, "the new node's place is inside the target's content")) return nullptr;
+    if (!TOLK_VERIFY(acyclic, "")) return nullptr;
     return Place(position, relativeNode, parent, targetNode, targetNode->m_name);
 }
 

@@ -262,7 +262,8 @@ TEST_F(VariantTreeLinks, LinksThatWouldLoopAreRefused) {
     // Through another link: H shows T's content, so a link to H inside T loops.
     ASSERT_NE(api.CreateLinkNode(IVariantTree::LastChild, holder, target), nullptr);
     EXPECT_EQ(api.CreateLinkNode(IVariantTree::LastChild, c2, holder), nullptr);
-    EXPECT_EQ(alerts.Records().size(), 5u);
+    // Like every check of the tree, the message is the failed condition alone.
+    EXPECT_EQ(AlertMessages(), std::vector<std::string>(5, "acyclic: "));
     for (const auto& record : alerts.Records()) EXPECT_EQ(record.function, "Tolk::CVariantTree::CreateLinkNode");
     EXPECT_EQ(Dump(tree), "T(a1=i32:1){C1 C2} H{T(a1=i32:1){C1 C2}}");
 }
