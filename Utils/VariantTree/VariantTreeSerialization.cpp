@@ -144,6 +144,9 @@ const std::array<TypeTag, 16>& TypeTags() {
     return tags;
 }
 
+// Like the other name tokens, the type tags are made while the module loads.
+[[maybe_unused]] const std::array<TypeTag, 16>& g_loadTimeTypeTags = TypeTags();
+
 const TypeTag* FindTypeTag(const TName& prefix) {
     for (const TypeTag& tag : TypeTags())
         if (tag.tag == prefix) return &tag;
