@@ -313,6 +313,19 @@ TEST(Initialize, OnlyErgsWithPipelineStateGetLayersAndEveryCallGetsArguments) {
     EXPECT_FALSE(opened.manager->GetArgumentsTree(4));
 }
 
+TEST(Initialize, TwoErgsEndingAtOneCallShowTheLaterCapture) {
+    Frame frame;
+    auto earlier = frame.List(frame.Pipeline(7));
+    earlier->stencilRef = 1;
+    const std::uint32_t end = frame.Draw(earlier);
+    auto later = frame.List(frame.Pipeline(8));
+    later->stencilRef = 2;
+    frame.builder.Range(2, end, end, later)->kind = 1;
+    const Opened opened = Open(frame.builder.Build());
+    EXPECT_EQ(opened.Value(opened.Group(end).state, "State/Stencil/Reference Value"), CVariant(std::uint32_t{2}));
+    EXPECT_EQ(opened.manager->GetCallProgramRecord(end).programKey, 8u);
+}
+
 TEST(Initialize, CallsWithEqualArgumentsShareATreeUnderLayersOfTheirOwn) {
     Frame frame;
     const auto count = [](std::uint64_t value) {

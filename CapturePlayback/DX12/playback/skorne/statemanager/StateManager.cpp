@@ -87,12 +87,13 @@ void StateManager::FillApiRanges() {
 
         ApiRange run{kProgramRunType, kNoIndex, kNoIndex};
         std::uint64_t runKey = ~std::uint64_t{0};
-        if (type == kProgramRunType && !list.empty()) {
+        if (type == kProgramRunType && !list.empty() && list.front()) {
             run.begin_api_index = list.front()->GetBeginApiIndex();
             run.end_api_index = ApiIndexOf(list.front()->GetEndApiIndex());
             runKey = StateManager::GetProgramForRange(run).programKey;
         }
         for (const std::shared_ptr<IDXApiRange>& element : list) {
+            if (!element) continue;
             const std::uint32_t begin = element->GetBeginApiIndex();
             std::uint32_t end = ApiIndexOf(element->GetEndApiIndex());
             if (type != kErgType) {

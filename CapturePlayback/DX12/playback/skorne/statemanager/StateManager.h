@@ -28,6 +28,7 @@ class D3DShader;
 namespace ostrum::qel {
 
 class FrameFile;
+class ErgRecords;
 
 // The program identity of the erg that ends at an API index.
 struct CallProgramRecord {
@@ -140,6 +141,14 @@ private:
     // keeps a layer of its own over it. The table lives while Initialize runs.
     using ArgumentTreeTable = std::unordered_map<std::string, Tolk::CVariantTree*>;
     void BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index, ArgumentTreeTable& shared);
+    // Captures the state of every erg of kind 1 to 4 that ends before the
+    // last call, and records its program at its end index.
+    ErgRecords CaptureErgStates(FrameFile& frameFile, const std::vector<std::shared_ptr<IDXApiRange>>& ergs,
+                                std::uint64_t callCount);
+    // Per erg with captured state: its state layer over the tree shared by
+    // equal records, and its resource layer over its own program layer.
+    void BuildStateLayers(const std::vector<std::shared_ptr<IDXApiRange>>& ergs, const ErgRecords& records,
+                          const DeviceWords& deviceWords);
     void ReadStateDocuments();
     void ReadResourceDocument();
     void InitStateDescriptions();

@@ -1,4 +1,5 @@
 #include "CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/ErgRecords.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/FrameFileLock.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateRecordTable.h"
@@ -22,31 +23,6 @@ constexpr std::uint32_t kCallKind = 2;
 constexpr std::uint32_t kCollapsingCallId = 27;
 
 bool HasPipelineState(std::uint32_t ergKind) { return ergKind >= 1 && ergKind <= 4; }
-
-// The records captured during initialisation, one per erg end API index
-// rather than one per call: only ergs have state.
-class ErgRecords {
-public:
-    explicit ErgRecords(std::size_t ergCount) { m_records.reserve(ergCount); }
-
-    // The record at the end index, made with the defaults on first use. Two
-    // ergs with the same end share it, the later capture writing over the
-    // earlier one.
-    ErgStateRecord& At(std::uint64_t end) {
-        const auto [slot, added] = m_slots.try_emplace(end, m_records.size());
-        if (added) m_records.emplace_back();
-        return m_records[slot->second];
-    }
-
-    const ErgStateRecord* Find(std::uint64_t end) const {
-        const auto found = m_slots.find(end);
-        return found == m_slots.end() ? nullptr : &m_records[found->second];
-    }
-
-private:
-    std::vector<ErgStateRecord> m_records;
-    std::unordered_map<std::uint64_t, std::size_t> m_slots;
-};
 
 // The editable arguments of the calls.
 const std::set<std::string>& EditableArguments() {
@@ -115,21 +91,12 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
     {
         ArgumentTreeTable sharedArguments;
         sharedArguments.reserve(callCount);
-        for (std::uint64_t i = 0; i < callCount; ++i) BuildCallArguments(calls[i], i, sharedArguments);
+        for (std::uint64_t i = 0; i < callCount; ++i) {
+            if (calls[i]) BuildCallArguments(calls[i], i, sharedArguments);
+        }
     }
 
-    ErgRecords records(ergs.size());
-    for (const std::shared_ptr<IDXApiRange>& erg : ergs) {
-        const std::uint64_t end = erg->GetEndApiIndex();
-        if (end >= callCount || !HasPipelineState(erg->GetKind())) continue;
-        ErgStateRecord& record = records.At(end);
-        if (!frameFile->GetState(erg, &record)) continue;
-        CallProgramRecord& program = m_callProgramRecords[end];
-        program.shaderIds = record.shaderIds;
-        program.graphicsHash = record.graphicsHash;
-        program.programKey = record.programKey;
-        program.shaderHashes = record.shaderHashes;
-    }
+    const ErgRecords records = CaptureErgStates(*frameFile, ergs, callCount);
 
     if (!g_types_xml_content.empty()) {
         TOLK_VERIFY(DeserializeFromXml(m_defaultStateTree, g_types_xml_content), "");
@@ -143,18 +110,42 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
         ReadResourceDocument();
     }
 
+    BuildStateLayers(ergs, records, deviceWords);
+    FillApiRanges();
+    BuildCollapsedRangeEndToRange(*frameFile);
+}
+
+ErgRecords StateManager::CaptureErgStates(FrameFile& frameFile, const std::vector<std::shared_ptr<IDXApiRange>>& ergs,
+                                          std::uint64_t callCount) {
+    ErgRecords records(ergs.size());
+    for (const std::shared_ptr<IDXApiRange>& erg : ergs) {
+        if (!erg) continue;
+        const std::uint64_t end = erg->GetEndApiIndex();
+        if (end >= callCount || !HasPipelineState(erg->GetKind())) continue;
+        ErgStateRecord& record = records.At(end);
+        if (!frameFile.GetState(erg, &record)) continue;
+        CallProgramRecord& program = m_callProgramRecords[end];
+        program.shaderIds = record.shaderIds;
+        program.graphicsHash = record.graphicsHash;
+        program.programKey = record.programKey;
+        program.shaderHashes = record.shaderHashes;
+    }
+    return records;
+}
+
+void StateManager::BuildStateLayers(const std::vector<std::shared_ptr<IDXApiRange>>& ergs, const ErgRecords& records,
+                                    const DeviceWords& deviceWords) {
     StateRecordTable stateTrees;
     std::map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> programTrees;
     for (const std::shared_ptr<IDXApiRange>& erg : ergs) {
-        const std::uint64_t end = erg->GetEndApiIndex();
-        const ErgStateRecord* record = end < callCount ? records.Find(end) : nullptr;
+        const ErgStateRecord* record = erg ? records.Find(erg->GetEndApiIndex()) : nullptr;
         if (!record || !HasPipelineState(record->ergKind)) continue;
         std::shared_ptr<Tolk::StateTree>& shared = stateTrees.Find(*record);
         if (!shared) {
             shared = std::make_shared<Tolk::StateTree>(&m_defaultStateTree);
             BindStateRecord(*shared->GetModifiedTree(), *record, deviceWords);
         }
-        StateGroup& group = m_stateGroups[end];
+        StateGroup& group = m_stateGroups[erg->GetEndApiIndex()];
         group.state = std::make_shared<Tolk::StateTree>(shared);
         std::shared_ptr<Tolk::StateTree>& program = programTrees[record->programKey];
         if (!program) {
@@ -165,9 +156,6 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
         BindResourceRecord(*programLayer->GetModifiedTree(), *record);
         group.resources = std::make_shared<Tolk::StateTree>(std::move(programLayer));
     }
-
-    FillApiRanges();
-    BuildCollapsedRangeEndToRange(*frameFile);
 }
 
 void StateManager::ReadStateDocuments() {
@@ -218,7 +206,7 @@ void StateManager::BuildCollapsedRangeEndToRange(FrameFile& frameFile) {
     std::size_t cursor = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (cursor < ergs.size() && i > ergs[cursor].end_api_index) ++cursor;
-        if (calls[i]->GetCallId() == kCollapsingCallId && cursor != 0) {
+        if (calls[i] && calls[i]->GetCallId() == kCollapsingCallId && cursor != 0) {
             const ApiRange& before = ergs[cursor - 1];
             m_collapsedRangeEndToRange[before.end_api_index] = before;
         }
