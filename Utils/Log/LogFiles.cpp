@@ -159,10 +159,11 @@ bool CLog::WritePending() {
         close(m_file);
         m_file = -1;
         m_bytesWritten = 0;
+        SaveDisabledSources();
         return false;
     }
-    const bool cut = ftruncate(m_file, static_cast<off_t>(whole)) == 0;
-    m_bytesWritten = cut ? whole : m_bytesWritten - unwritten;
+    // A file that cannot be cut keeps its torn tail; it is closed all the same.
+    static_cast<void>(ftruncate(m_file, static_cast<off_t>(whole)) == 0);
     CloseFile();
     return false;
 }
@@ -213,7 +214,8 @@ bool CLog::OpenNewFile() {
 
 void CLog::CloseFile() {
     if (m_file < 0) return;
-    WritePending();
+    // A write that fails closes the file itself.
+    if (!WritePending()) return;
     // Renamed while the lock is still held.
     RenameNoReplace(m_folder + m_fileName, m_folder + ClosedLogFileName(m_fileName));
     close(m_file);
