@@ -36,6 +36,19 @@ using PlaybackTest::kCountingEngine;
 using PlaybackTest::FakePlayer;
 using PlaybackTest::NewestThreadCode;
 
+constexpr const char* kLoadingFunction = "ostrum::qel::Factory::GetInternalDX";
+
+// A load failure is the factory's: its alerts and the raised record name the
+// factory's operation, whichever object did the loading.
+void ExpectReportedByTheFactory(const AlertCapture& alerts) {
+    for (const auto& entry : alerts.Entries()) EXPECT_EQ(entry.function, kLoadingFunction);
+    ASSERT_FALSE(error::GetThreadErrors().empty());
+    const error::code_accessor_t& raised = error::GetThreadErrors().back();
+    EXPECT_EQ(raised.function, kLoadingFunction);
+    EXPECT_FALSE(raised.file.empty());
+    EXPECT_NE(raised.line, 0u);
+}
+
 TEST(Factory, InstanceIsOneObject) { EXPECT_EQ(&Factory::Instance(), &Factory::Instance()); }
 
 TEST(Factory, EngineFactoryIsMadeOnceAndKept) {
@@ -68,6 +81,7 @@ TEST(Factory, MissingEngineIsTriedAgainOnEveryCall) {
         const error::code_accessor_t& raised = error::GetThreadErrors().back();
         EXPECT_EQ(raised.code, error::FailedTo.Load.The.Library.value);
         EXPECT_EQ(raised.text, "brevane");
+        ExpectReportedByTheFactory(alerts);
     }
     const auto entries = alerts.Entries();
     ASSERT_EQ(entries.size(), 2u);
@@ -96,6 +110,7 @@ TEST(Factory, LibraryWithoutFactoryExportIsReported) {
     ASSERT_EQ(alerts.Messages().size(), 1u);
     EXPECT_EQ(alerts.Messages()[0],
               "internal::unconditional_alert(): error::FailedTo.Find.The.Function(\"CreateDXFactory\"):CreateDXFactory");
+    ExpectReportedByTheFactory(alerts);
 }
 
 TEST(Factory, RefusedFactoryIsReportedAndTriedAgain) {
@@ -109,6 +124,8 @@ TEST(Factory, RefusedFactoryIsReportedAndTriedAgain) {
     EXPECT_EQ(NewestThreadCode(), error::FailedTo.Create.The.Factory.value);
     ASSERT_EQ(alerts.Messages().size(), 1u);
     EXPECT_EQ(alerts.Messages()[0], "internal::unconditional_alert(): error::FailedTo.Create.The.Factory:");
+    ExpectReportedByTheFactory(alerts);
+    EXPECT_EQ(error::GetThreadErrors().back().text, "");
     engine.Refuse(false);
     EXPECT_NE(factory.GetInternalDX(), nullptr);
 }
