@@ -114,8 +114,7 @@ void BM_GetMetricValues(benchmark::State& state) {
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = static_cast<double>(engine->playNanoseconds) / iterations / 1e6;
-    state.counters["module_ms"] =
-        static_cast<double>(wallNanoseconds - engine->playNanoseconds) / iterations / 1e6;
+    state.counters["module_ms"] = static_cast<double>(wallNanoseconds - engine->playNanoseconds) / iterations / 1e6;
     state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_GetMetricValues)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -153,16 +152,19 @@ void BM_Convert(benchmark::State& state) {
         ids.push_back(description.id);
         MetricForErgs& metric = metrics.emplace_back();
         metric.id = description.id;
-        for (std::size_t i = 0; i < rows * piecesPerRow; ++i) metric.values.push_back(MetricsTest::MeasuredValue(metric.id, i));
+        for (std::size_t i = 0; i < rows * piecesPerRow; ++i)
+            metric.values.push_back(MetricsTest::MeasuredValue(metric.id, i));
     }
     const std::vector<double> durations(rows * piecesPerRow, 4.0);
     std::vector<std::uint32_t> masks;
-    for (std::size_t row = 0; row < rows; ++row) masks.insert(masks.end(), piecesPerRow, static_cast<std::uint32_t>(row));
+    for (std::size_t row = 0; row < rows; ++row)
+        masks.insert(masks.end(), piecesPerRow, static_cast<std::uint32_t>(row));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::vector<MetricValue>> result(rows, std::vector<MetricValue>(ids.size()));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ostrum::PrepareMetricResults(list.descriptions, metrics, durations, ids, result, masks));
+        benchmark::DoNotOptimize(
+            ostrum::PrepareMetricResults(list.descriptions, metrics, durations, ids, result, masks));
     }
 }
 BENCHMARK(BM_Convert)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

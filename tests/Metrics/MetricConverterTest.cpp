@@ -24,7 +24,8 @@ MetricValue Cell(double value, double gpu_duration) { return {value, value, valu
 
 TEST(CarriesGpuDuration, OnlyValueTypesOutsideTheAddingOnesCarryDurations) {
     for (std::uint8_t value_type : {0, 1, 2, 5}) EXPECT_FALSE(ostrum::CarriesGpuDuration(value_type)) << +value_type;
-    for (std::uint8_t value_type : {3, 4, 6, 7, 255}) EXPECT_TRUE(ostrum::CarriesGpuDuration(value_type)) << +value_type;
+    for (std::uint8_t value_type : {3, 4, 6, 7, 255})
+        EXPECT_TRUE(ostrum::CarriesGpuDuration(value_type)) << +value_type;
 }
 
 TEST(ConvertMetricValues, TimeWeightedCellsTakeTheirRangeDurationOthersNone) {
@@ -62,16 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SummarizeByMask,
     ::testing::Values(
         SummaryCase{"DurationWeightedMean", {Cell(2.0, 1.0), Cell(4.0, 3.0)}, {0, 0}, {{3.5, 3.5, 3.5, kNaN, 4.0, 0}}},
-        SummaryCase{"PlainSumWithoutDurations", {Cell(2.0, 0.0), Cell(4.0, 0.0)}, {0, 0}, {{6.0, 6.0, 6.0, kNaN, 0.0, 0}}},
+        SummaryCase{
+            "PlainSumWithoutDurations", {Cell(2.0, 0.0), Cell(4.0, 0.0)}, {0, 0}, {{6.0, 6.0, 6.0, kNaN, 0.0, 0}}},
         SummaryCase{"MasksOutOfOrder",
                     {Cell(1.0, 2.0), Cell(8.0, 1.0), Cell(4.0, 6.0)},
                     {1, 0, 1},
                     {Cell(8.0, 1.0), {3.25, 3.25, 3.25, kNaN, 8.0, 0}}},
-        SummaryCase{"SingleCellKeepsCopiesAndNaNBecomesZero",
-                    {Cell(kNaN, 0.5)},
-                    {9},
-                    {{0.0, kNaN, kNaN, 0.0, 0.5, 0}}},
-        SummaryCase{"NaNCountsAsZeroInAGroup", {Cell(kNaN, 1.0), Cell(6.0, 3.0)}, {2, 2}, {{4.5, 4.5, 4.5, kNaN, 4.0, 0}}},
+        SummaryCase{"SingleCellKeepsCopiesAndNaNBecomesZero", {Cell(kNaN, 0.5)}, {9}, {{0.0, kNaN, kNaN, 0.0, 0.5, 0}}},
+        SummaryCase{
+            "NaNCountsAsZeroInAGroup", {Cell(kNaN, 1.0), Cell(6.0, 3.0)}, {2, 2}, {{4.5, 4.5, 4.5, kNaN, 4.0, 0}}},
         // Cells without duration add up, cells with one are weighted.
         SummaryCase{"MixedDurations", {Cell(3.0, 0.0), Cell(2.0, 4.0)}, {0, 0}, {{2.75, 2.75, 2.75, kNaN, 4.0, 0}}},
         SummaryCase{"LargestMaskLast",
@@ -119,8 +119,10 @@ TEST_F(PrepareMetricResultsTest, WithoutMasksEveryMetricRangeIsARow) {
     masks.clear();
     result.assign(3, std::vector<MetricValue>(3));
     EXPECT_EQ(Prepare(), "");
-    EXPECT_TRUE(SameCells({result[0][0], result[1][0], result[2][0]}, {Cell(2.0, 1.0), Cell(4.0, 3.0), Cell(8.0, 0.5)}));
-    EXPECT_TRUE(SameCells({result[0][2], result[1][2], result[2][2]}, {Cell(1.0, 0.0), Cell(2.0, 0.0), Cell(4.0, 0.0)}));
+    EXPECT_TRUE(
+        SameCells({result[0][0], result[1][0], result[2][0]}, {Cell(2.0, 1.0), Cell(4.0, 3.0), Cell(8.0, 0.5)}));
+    EXPECT_TRUE(
+        SameCells({result[0][2], result[1][2], result[2][2]}, {Cell(1.0, 0.0), Cell(2.0, 0.0), Cell(4.0, 0.0)}));
 }
 
 TEST_F(PrepareMetricResultsTest, MetricWithoutDescriptionStopsAtThatMetric) {
@@ -128,7 +130,8 @@ TEST_F(PrepareMetricResultsTest, MetricWithoutDescriptionStopsAtThatMetric) {
     metrics.push_back({20, {9.0, 9.0, 9.0}});
     EXPECT_EQ(Prepare(), "desc_iter != descriptions.cend(): ");
     // Both measured metrics before it are stored, the one after it is not.
-    EXPECT_TRUE(SameCells({result[0][0], result[0][2]}, {{3.5, 3.5, 3.5, kNaN, 4.0, 0}, {3.0, 3.0, 3.0, kNaN, 0.0, 0}}));
+    EXPECT_TRUE(
+        SameCells({result[0][0], result[0][2]}, {{3.5, 3.5, 3.5, kNaN, 4.0, 0}, {3.0, 3.0, 3.0, kNaN, 0.0, 0}}));
     const auto entries = alerts.Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message, "desc_iter != descriptions.cend(): ");

@@ -26,7 +26,8 @@ public:
         if (out) out->reset();
     }
     // Three bytes per state change, so that requests show which one they carry.
-    std::vector<std::uint8_t> BuildStateModifications(const np::IStateInstance&, std::uint64_t sequence) const override {
+    std::vector<std::uint8_t> BuildStateModifications(const np::IStateInstance&,
+                                                      std::uint64_t sequence) const override {
         return std::vector<std::uint8_t>(3 * sequence, static_cast<std::uint8_t>(sequence));
     }
     const std::vector<std::shared_ptr<IDXApiCall>>& GetCalls(std::uint32_t) const override { return m_calls; }
@@ -100,16 +101,16 @@ private:
         const std::uint32_t pass = request.metrics.metric_pass;
         if (ranges.empty() || pass >= m_state->subscribedPasses.size()) return Result::Success;
         const std::uint64_t homePass = m_state->subscribedPasses[pass];
-        const std::size_t count = static_cast<std::size_t>(
-            std::max(0, static_cast<int>(ranges.size()) + m_state->valueCountError));
+        const std::size_t count =
+            static_cast<std::size_t>(std::max(0, static_cast<int>(ranges.size()) + m_state->valueCountError));
         for (const std::uint64_t id : m_state->subscribedIds) {
             if (id % m_state->metricPasses != homePass || id == m_state->omittedMetric) continue;
             MetricForErgs& metric = out->metrics.emplace_back();
             metric.id = id;
             metric.values.resize(count);
             for (std::size_t i = 0; i < count; ++i)
-                metric.values[i] = id == kDurationMetricId ? MeasuredDuration(ranges[i % ranges.size()])
-                                                           : MeasuredValue(id, i);
+                metric.values[i] =
+                    id == kDurationMetricId ? MeasuredDuration(ranges[i % ranges.size()]) : MeasuredValue(id, i);
         }
         return Result::Success;
     }
@@ -168,7 +169,8 @@ const std::vector<RangeAnnotation>& RangeStateManager::GetEmptyRecordList() {
 
 ApiRange RangeStateManager::FindApiRange(std::uint32_t, std::uint32_t) { return {0, ~0u, ~0u}; }
 
-const std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>>& RangeStateManager::GetCurrentResourceTrees() {
+const std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>>&
+RangeStateManager::GetCurrentResourceTrees() {
     static const std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> none;
     return none;
 }

@@ -99,8 +99,9 @@ public:
     bool ResetResources(const std::vector<ApiRange>&) override { return false; }
     bool ResetAllResources() override { return false; }
     void SetCurrentStateTreeFromRanges(const std::vector<ApiRange>&) override {}
-    void CollectStateTrees(const std::vector<ApiRange>&, std::vector<std::shared_ptr<Tolk::IStateTree>>*,
-                           std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<Tolk::IStateTree>>>*) override {}
+    void CollectStateTrees(
+        const std::vector<ApiRange>&, std::vector<std::shared_ptr<Tolk::IStateTree>>*,
+        std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<Tolk::IStateTree>>>*) override {}
     std::shared_ptr<Tolk::StateTree> GetCurrentStateTree() override { return nullptr; }
     std::shared_ptr<Tolk::StateTree> GetArgumentsTree(std::uint64_t) override { return nullptr; }
     Tolk::IVariantTreeNavigator* GetDefaultStateTree() override { return nullptr; }

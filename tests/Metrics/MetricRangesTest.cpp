@@ -33,17 +33,19 @@ constexpr std::uint32_t kMax = 0xFFFFFFFFu;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Intersection,
     ::testing::Values(
-        IntersectionCase{"CutAcrossThreeRanges", R(10, 40, 2), {R(0, 15), R(20, 25), R(30, 100)},
+        IntersectionCase{"CutAcrossThreeRanges",
+                         R(10, 40, 2),
+                         {R(0, 15), R(20, 25), R(30, 100)},
                          {R(10, 15, 1), R(20, 25, 1), R(30, 40, 1)}},
         IntersectionCase{"InsideOneRange", R(50, 60, 2), {R(0, 15), R(20, 25), R(30, 100)}, {R(50, 60, 1)}},
-        IntersectionCase{"TouchingEndsBelong", R(15, 20, 2), {R(0, 15), R(20, 25), R(30, 100)},
-                         {R(15, 15, 1), R(20, 20, 1)}},
+        IntersectionCase{
+            "TouchingEndsBelong", R(15, 20, 2), {R(0, 15), R(20, 25), R(30, 100)}, {R(15, 15, 1), R(20, 20, 1)}},
         IntersectionCase{"InTheGap", R(16, 19, 2), {R(0, 15), R(20, 25), R(30, 100)}, {}},
         IntersectionCase{"BeforeAll", R(0, 4, 2), {R(5, 9), R(12, 20)}, {}},
         IntersectionCase{"AfterAll", R(21, 30, 2), {R(5, 9), R(12, 20)}, {}},
         IntersectionCase{"NothingToCutAgainst", R(0, 10, 2), {}, {}},
-        IntersectionCase{"UnsignedExtremes", R(kMax - 1, kMax, 2), {R(0, 3), R(kMax - 5, kMax)},
-                         {R(kMax - 1, kMax, 1)}},
+        IntersectionCase{
+            "UnsignedExtremes", R(kMax - 1, kMax, 2), {R(0, 3), R(kMax - 5, kMax)}, {R(kMax - 1, kMax, 1)}},
         IntersectionCase{"CoversEverything", R(0, kMax, 2), {R(3, 3), R(5, 9)}, {R(3, 3, 1), R(5, 9, 1)}}),
     [](const ::testing::TestParamInfo<IntersectionCase>& info) { return std::string(info.param.name); });
 
@@ -53,7 +55,8 @@ std::vector<ApiRange> ScanIntersections(const ApiRange& r, const std::vector<Api
     for (const ApiRange& b : against) {
         if (b.begin_api_index > r.end_api_index) break;
         if (r.begin_api_index <= b.end_api_index)
-            out.push_back(R(std::max(b.begin_api_index, r.begin_api_index), std::min(b.end_api_index, r.end_api_index), 1));
+            out.push_back(
+                R(std::max(b.begin_api_index, r.begin_api_index), std::min(b.end_api_index, r.end_api_index), 1));
     }
     return out;
 }

@@ -140,9 +140,8 @@ TEST_F(MetricRequests, FailedSubscriptionLeavesThePassesUntouched) {
     EXPECT_EQ(CodeOf(failed), error::FailedTo.Execute.Playback.Request.value);
     EXPECT_EQ(passes, (std::vector<std::vector<std::uint32_t>>{{7}}));
     EXPECT_TRUE(together);
-    EXPECT_EQ(alerts.Messages(), std::vector<std::string>{
-                                     "subscribe_result == IDXPlayback::Result::Success: "
-                                     "error::FailedTo.Execute.Playback.Request:"});
+    EXPECT_EQ(alerts.Messages(), std::vector<std::string>{"subscribe_result == IDXPlayback::Result::Success: "
+                                                          "error::FailedTo.Execute.Playback.Request:"});
 }
 
 TEST_F(MetricRequests, ValuesOfEveryRequestedRangeWithTheirGpuDurations) {
@@ -173,9 +172,9 @@ TEST_F(MetricRequests, ValuesOfEveryRequestedRangeWithTheirGpuDurations) {
     EXPECT_TRUE(SameCells(request.result[0], {{3.375, 3.375, 3.375, kNaN, 0.0, 0},
                                               {24.75 / 11.5, 24.75 / 11.5, 24.75 / 11.5, kNaN, 11.5, 0},
                                               {48.25 / 11.5, 48.25 / 11.5, 48.25 / 11.5, kNaN, 11.5, 0}}));
-    EXPECT_TRUE(SameCells(request.result[1], {{1.375, 1.375, 1.375, 0.0, 0.0, 0},
-                                              {2.375, 2.375, 2.375, 0.0, 5.5, 0},
-                                              {5.5, 5.5, 5.5, 0.0, 5.5, 0}}));
+    EXPECT_TRUE(SameCells(
+        request.result[1],
+        {{1.375, 1.375, 1.375, 0.0, 0.0, 0}, {2.375, 2.375, 2.375, 0.0, 5.5, 0}, {5.5, 5.5, 5.5, 0.0, 5.5, 0}}));
 }
 
 TEST_F(MetricRequests, GivenGpuDurationsAreUsedAsTheyAre) {
@@ -307,19 +306,18 @@ TEST_P(PassSelection, RunsThePassesAsked) {
 
 const std::uint32_t kInvalidPass = error::IsNot.Valid.Parameter.value;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PassSelection,
-    ::testing::Values(PassCase{"AllPasses", -1, {}, 3, false, 0, {0, 1, 2}},
-                      PassCase{"OnePass", 1, {}, 3, false, 0, {1}},
-                      PassCase{"OnePassRunsAllWhenTheyGoTogether", 1, {}, 2, true, 0, {0, 1}},
-                      PassCase{"PassAtTheCount", 2, {}, 2, false, kInvalidPass, {}},
-                      PassCase{"NegativePassOtherThanAll", -2, {}, 3, false, kInvalidPass, {}},
-                      PassCase{"MappedPass", 0, {2, 0}, 3, false, 0, {2}},
-                      PassCase{"MappedToTheFirstPass", 1, {2, 0}, 3, false, 0, {0}},
-                      PassCase{"AllPassesIgnoreTheMap", -1, {2, 0}, 3, false, 0, {0, 1, 2}},
-                      PassCase{"PassBeyondTheMap", 2, {2, 0}, 3, false, kInvalidPass, {}},
-                      PassCase{"NegativePassWithAMap", -5, {2, 0}, 3, false, kInvalidPass, {}}),
-    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PassSelection,
+                         ::testing::Values(PassCase{"AllPasses", -1, {}, 3, false, 0, {0, 1, 2}},
+                                           PassCase{"OnePass", 1, {}, 3, false, 0, {1}},
+                                           PassCase{"OnePassRunsAllWhenTheyGoTogether", 1, {}, 2, true, 0, {0, 1}},
+                                           PassCase{"PassAtTheCount", 2, {}, 2, false, kInvalidPass, {}},
+                                           PassCase{"NegativePassOtherThanAll", -2, {}, 3, false, kInvalidPass, {}},
+                                           PassCase{"MappedPass", 0, {2, 0}, 3, false, 0, {2}},
+                                           PassCase{"MappedToTheFirstPass", 1, {2, 0}, 3, false, 0, {0}},
+                                           PassCase{"AllPassesIgnoreTheMap", -1, {2, 0}, 3, false, 0, {0, 1, 2}},
+                                           PassCase{"PassBeyondTheMap", 2, {2, 0}, 3, false, kInvalidPass, {}},
+                                           PassCase{"NegativePassWithAMap", -5, {2, 0}, 3, false, kInvalidPass, {}}),
+                         [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PassSelection, PassConditionIsNamedInTheAlert) {
     engine->metricPasses = 2;
@@ -381,7 +379,8 @@ TEST_F(MetricRequests, StateManagerGone) {
     stateManager.reset();
     MetricRequest request = TwoRangeRequest({1});
     EXPECT_EQ(CodeOf(subject.GetMetricValues(request, nullptr)), error::IsNot.Initialized.Pointer.value);
-    EXPECT_EQ(alerts.Messages(), std::vector<std::string>{"!_state_manager.expired(): error::IsNot.Initialized.Pointer:"});
+    EXPECT_EQ(alerts.Messages(),
+              std::vector<std::string>{"!_state_manager.expired(): error::IsNot.Initialized.Pointer:"});
     EXPECT_TRUE(engine->plays.empty());
 }
 

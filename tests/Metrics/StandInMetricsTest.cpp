@@ -32,8 +32,8 @@ protected:
     }
 
     std::unique_ptr<ostrum::qel::Playback> Make() {
-        frameFile = std::make_shared<ostrum::qel::FrameFile>(brevane::standin::kSampleCapturePath, nullptr, false,
-                                                             engine);
+        frameFile =
+            std::make_shared<ostrum::qel::FrameFile>(brevane::standin::kSampleCapturePath, nullptr, false, engine);
         return std::make_unique<ostrum::qel::Playback>(frameFile, stateManager, engine, PlaybackSettings{}, nullptr);
     }
 
@@ -58,9 +58,8 @@ TEST_F(StandInMetrics, EachMetricInItsOwnPassWithExactValues) {
     request.result.assign(2, std::vector<MetricValue>(2));
     brevane::standin::ClearJournal();
     ASSERT_EQ(playback->GetMetricValues(request, nullptr), error::Ok);
-    EXPECT_THAT(brevane::standin::Journal(),
-                ElementsAre("GetMetricsList", "Subscribe 3", "Play metrics", "Play metrics", "Play metrics",
-                            "Unsubscribe"));
+    EXPECT_THAT(brevane::standin::Journal(), ElementsAre("GetMetricsList", "Subscribe 3", "Play metrics",
+                                                         "Play metrics", "Play metrics", "Unsubscribe"));
     // The duration metric (id 1) joins; a range of n calls measures n * id / 4.
     EXPECT_EQ(request.metric_ids, (std::vector<std::uint32_t>{2, 3, 1}));
     EXPECT_EQ(request.gpu_durations, (std::vector<double>{0.25, 0.25, 0.5, 0.25, 0.25}));
@@ -90,11 +89,12 @@ TEST(SampleHostMetrics, ReportsEveryErgWithItsGpuDuration) {
     char buffer[512];
     while (const std::size_t read = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
     EXPECT_EQ(pclose(pipe), 0) << output;
-    EXPECT_THAT(output, HasSubstr("Metrics of the ergs:\n"
-                                  "  erg   range         varnel.duration  Primitives       Pixels           GPU duration\n"
-                                  "  0     0..0          0.25             0.5              0.75             0.25\n"
-                                  "  1     1..1          0.25             0.5              0.75             0.25\n"
-                                  "  2     2..3          0.5              1                1.5              0.5\n"));
+    EXPECT_THAT(output,
+                HasSubstr("Metrics of the ergs:\n"
+                          "  erg   range         varnel.duration  Primitives       Pixels           GPU duration\n"
+                          "  0     0..0          0.25             0.5              0.75             0.25\n"
+                          "  1     1..1          0.25             0.5              0.75             0.25\n"
+                          "  2     2..3          0.5              1                1.5              0.5\n"));
     EXPECT_THAT(output, HasSubstr("  5     7..7          0.25             0.5              0.75             0.25\n"));
 }
 

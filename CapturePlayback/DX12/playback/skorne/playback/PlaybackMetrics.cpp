@@ -37,7 +37,8 @@ private:
 std::vector<ApiRange> IntersectApiRanges(const std::vector<ApiRange>& ranges, const std::vector<ApiRange>& against) {
     std::vector<ApiRange> intersections;
     for (const ApiRange& range : ranges)
-        ForEachIntersection(range, against, [&intersections](const ApiRange& piece) { intersections.push_back(piece); });
+        ForEachIntersection(range, against,
+                            [&intersections](const ApiRange& piece) { intersections.push_back(piece); });
     return intersections;
 }
 
@@ -124,9 +125,8 @@ error::result_t Playback::GetMetricValues(MetricRequest& metric_request, ICancel
 
     if (measureGpuDuration) {
         const auto gpu_duration_data_iter =
-            std::find_if(result.metrics.begin(), result.metrics.end(), [&](const MetricForErgs& metric) {
-                return metric.id == gpu_duration_desc_iter->id;
-            });
+            std::find_if(result.metrics.begin(), result.metrics.end(),
+                         [&](const MetricForErgs& metric) { return metric.id == gpu_duration_desc_iter->id; });
         TOLK_CHECK_RETURN(gpu_duration_data_iter != result.metrics.end(), error::FailedTo.Execute.Playback.Request);
         metric_request.gpu_durations = gpu_duration_data_iter->values;
     }

@@ -22,8 +22,8 @@ inline constexpr std::uint32_t kIntersectionRangeType = 1;
 
 // Names of metrics that measure GPU duration; an earlier name wins.
 inline constexpr std::array<std::string_view, 8> GpuDurationMetricNames{
-    "varnel.duration",           "varnel.total_time",     "varnel.time",      "varnel.debug.incrementing",
-    "varnel.frame.duration",     "amd.gpu_duration",      "gfx.elapsed_time", "fake_uri_0"};
+    "varnel.duration",       "varnel.total_time", "varnel.time",      "varnel.debug.incrementing",
+    "varnel.frame.duration", "amd.gpu_duration",  "gfx.elapsed_time", "fake_uri_0"};
 
 // The description whose name (exact bytes) comes earliest in
 // GpuDurationMetricNames, the first of equal names; last when none matches.
@@ -54,10 +54,19 @@ Iterator FindGpuDurationDesc(Iterator first, Iterator last) {
 template <class Sink>
 void ForEachIntersection(const ApiRange& range, const std::vector<ApiRange>& against, Sink&& sink) {
     if (range.begin_api_index > range.end_api_index) return;
-    auto it = std::partition_point(against.begin(), against.end(), [&range](const ApiRange& b) {
-        return b.end_api_index < range.begin_api_index;
-    });
-    for (; it != against.end() && it->begin_api_index <= range.end_api_index; ++it) {
+    // The first range that does not end before range begins; a plain binary
+    // search, defined whatever the order of the list.
+    std::size_t first = 0;
+    std::size_t last = against.size();
+    while (first < last) {
+        const std::size_t middle = first + (last - first) / 2;
+        if (against[middle].end_api_index < range.begin_api_index)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    for (auto it = against.begin() + static_cast<std::ptrdiff_t>(first);
+         it != against.end() && it->begin_api_index <= range.end_api_index; ++it) {
         if (it->end_api_index < range.begin_api_index || it->begin_api_index > it->end_api_index) continue;
         sink(ApiRange{kIntersectionRangeType, std::max(it->begin_api_index, range.begin_api_index),
                       std::min(it->end_api_index, range.end_api_index)});

@@ -5,9 +5,16 @@
 // MetricDescription and MetricForErgs are the engine's records.
 #include "brevane/DXPlayback.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The host reads result cells by these offsets.
+static_assert(offsetof(MetricValue, value) == 0 && offsetof(MetricValue, value2) == 8 &&
+              offsetof(MetricValue, value3) == 16 && offsetof(MetricValue, aux) == 24 &&
+              offsetof(MetricValue, gpu_duration) == 32 && offsetof(MetricValue, is_empty) == 40 &&
+              sizeof(MetricValue) == 48);
 
 // Turns the engine's per-metric-range measurements into the host's table of
 // one cell per requested range and metric. Stateless; inconsistencies are
