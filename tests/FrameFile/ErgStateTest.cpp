@@ -36,6 +36,8 @@ std::uint64_t RootHash(const RootSignatureObject& root) {
     D3D12_ROOT_SIGNATURE_DESC desc{};
     desc.NumParameters = static_cast<std::uint32_t>(source.parameters.size());
     desc.pParameters = source.parameters.data();
+    desc.NumStaticSamplers = static_cast<std::uint32_t>(source.staticSamplers.size());
+    desc.pStaticSamplers = source.staticSamplers.data();
     desc.Flags = static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(source.flags);
     return DirectHash(&desc, 0, 4);
 }
@@ -92,6 +94,35 @@ TEST_F(ErgStateTest, GraphicsErgWithVertexAndPixelShaders) {
     EXPECT_THAT(record.shadingRateCombiners, ElementsAre(2u, 3u));
 }
 
+// Each stage's id and code land at its own index; the description holds the
+// stages in another order (VS, PS, DS, HS, GS) than the indices.
+TEST_F(ErgStateTest, EveryGraphicsStageHasItsOwnIndex) {
+    auto graphics = Graphics(30, 1);
+    graphics->hull = Shader(303, ShaderStage::Hull, {30, 31, 32, 33, 34});
+    graphics->domain = Shader(304, ShaderStage::Domain, {40, 41, 42, 43, 44, 45});
+    graphics->geometry = Shader(305, ShaderStage::Geometry, {50, 51, 52, 53, 54, 55, 56});
+    graphics->Finish();
+    const ErgStateRecord record = CaptureState(1, DrawList(600, graphics, RootSignature(20, 0)));
+    const struct {
+        ShaderStage stage;
+        std::shared_ptr<ShaderObject> shader;
+    } cases[] = {
+        {ShaderStage::Vertex, graphics->vertex}, {ShaderStage::Pixel, graphics->pixel},
+        {ShaderStage::Hull, graphics->hull},     {ShaderStage::Domain, graphics->domain},
+        {ShaderStage::Geometry, graphics->geometry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Stage(c.stage));
+        EXPECT_EQ(record.shaderIds[Stage(c.stage)], c.shader->id);
+        EXPECT_EQ(record.shaderHashes[Stage(c.stage)],
+                  DirectHash(c.shader->bytecode.data(), c.shader->bytecode.size(), 6));
+    }
+    for (const std::size_t unused : {0u, 2u, 6u, 7u, 9u, 10u, 11u}) {
+        EXPECT_EQ(record.shaderIds[unused], 0u) << unused;
+        EXPECT_EQ(record.shaderHashes[unused], 0u) << unused;
+    }
+}
+
 TEST_F(ErgStateTest, StreamCreatedPipelineCarriesDepthBoundsAndViewInstancing) {
     const ErgStateRecord record = CaptureState(1, DrawList(600, Graphics(30, 12), RootSignature(20, 0)));
     EXPECT_TRUE(record.extendedStateValid);
@@ -130,6 +161,32 @@ TEST_F(ErgStateTest, HashesFollowContentsNotAddresses) {
     blended->desc.BlendState.RenderTarget[0].BlendEnable = 1;
     EXPECT_NE(CaptureState(1, DrawList(602, blended, RootSignature(20, 0))).graphicsHash, first.graphicsHash);
     EXPECT_NE(CaptureState(1, DrawList(603, Graphics(30, 1), RootSignature(20, 1))).graphicsHash, first.graphicsHash);
+}
+
+// Every part of the root-signature description goes into the pipeline hash.
+TEST_F(ErgStateTest, RootSignaturePartsChangeThePipelineHash) {
+    const std::uint64_t plain = CaptureState(1, DrawList(600, Graphics(30, 1), RootSignature(20, 0))).graphicsHash;
+    const struct {
+        const char* name;
+        void (*change)(ostrum::RootSignatureDescription&);
+    } cases[] = {
+        {"register space", [](ostrum::RootSignatureDescription& d) { d.parameters[0].Descriptor.RegisterSpace = 1; }},
+        {"parameter type", [](ostrum::RootSignatureDescription& d) {
+             d.parameters[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_SRV;
+         }},
+        {"another parameter", [](ostrum::RootSignatureDescription& d) { d.parameters.push_back(d.parameters[0]); }},
+        {"static sampler", [](ostrum::RootSignatureDescription& d) { d.staticSamplers.push_back({}); }},
+        {"flags", [](ostrum::RootSignatureDescription& d) { d.flags = 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = RootSignature(20, 0);
+        c.change(root->description);
+        root->Finish();
+        const ErgStateRecord record = CaptureState(1, DrawList(600, Graphics(30, 1), root));
+        EXPECT_NE(record.graphicsHash, plain);
+        EXPECT_EQ(record.graphicsHash, DirectHash(&record.graphicsDesc, RootHash(*root), 0));
+    }
 }
 
 TEST_F(ErgStateTest, ComputeErg) {
