@@ -6,6 +6,17 @@ namespace Tolk {
 
 namespace {
 
+// Holders of every scalar this module makes fit the variant's 16 bytes; a
+// string holder (40 bytes) goes to the heap.
+template <class... Scalars>
+constexpr bool kHeldInline = ((sizeof(CVariantSimpleFlavor::Holder<Scalars>) == 16 &&
+                               CVariantSimpleFlavor::Holder<Scalars>::kInline) &&
+                              ...);
+static_assert(kHeldInline<std::int8_t, std::uint8_t, std::int16_t, std::uint16_t, std::int32_t, std::uint32_t,
+                          std::int64_t, std::uint64_t, float, double, bool>);
+static_assert(sizeof(CVariantSimpleFlavor::Holder<std::string>) == 40 &&
+              !CVariantSimpleFlavor::Holder<std::string>::kInline);
+
 constinit const CVariantSimpleFlavor g_emptyVariant;
 
 }  // namespace
