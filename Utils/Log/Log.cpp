@@ -53,13 +53,21 @@ std::int64_t MonotonicNanoseconds() {
 
 void CLogRecord::Fill(CLogRecord* record, const char* component, const char* kind, const char* function,
                       const char* file, std::uint32_t line, const std::string& message, int* mute_token) {
-    record->file = file ? file : "";
-    record->timestamp = MonotonicNanoseconds();
-    record->thread_id = CurrentThreadId();
-    record->kind = kind ? kind : "";
-    record->function = function ? function : "";
-    record->component = component ? component : "";
-    record->message = message;
+    try {
+        record->file = file ? file : "";
+        record->timestamp = MonotonicNanoseconds();
+        record->thread_id = CurrentThreadId();
+        record->kind = kind ? kind : "";
+        record->function = function ? function : "";
+        record->component = component ? component : "";
+        record->message = message;
+    } catch (...) {
+        // The writer waits for every reserved slot: one that can take no copy
+        // is handed back as a record without a file, which is never written.
+        record->file.clear();
+        record->m_complete.store(true, std::memory_order_release);
+        throw;
+    }
     record->mute_token = mute_token;
     record->line = line;
     record->m_complete.store(true, std::memory_order_release);
