@@ -182,6 +182,20 @@ TEST(InputStreamTest, StreamKeepsItsBytesAliveAfterTheImage) {
     EXPECT_EQ(stream->Read()->values[1], 42.0);
 }
 
+TEST(InputStreamTest, StreamsHoldOneOwnerReferenceWhileTheyLive) {
+    const SharedByteRange bytes = SharedByteRange::Allocate(64);
+    const long before = bytes.owner().use_count();
+    // 2 x 2 of R32 covers 16 of the 64 bytes, so the input stream clips them.
+    const PlaneDesc plane = MakePlane(bytes, 2, 2, 0);
+    {
+        const InputPixelStreamPtr clipped = PixelFormat::R32_UINT->CreatePlaneInputStream(plane);
+        const InputPixelStreamPtr whole = PixelFormat::R8_UINT->CreatePlaneInputStream(MakePlane(bytes, 64, 1, 0));
+        const OutputPixelStreamPtr out = PixelFormat::R32_UINT->CreatePlaneOutputStream(plane);
+        EXPECT_EQ(bytes.owner().use_count(), before + 1 + 3);
+    }
+    EXPECT_EQ(bytes.owner().use_count(), before + 1);
+}
+
 TEST(InputStreamTest, UndefinedStreamsStepOneByteWithoutChannels) {
     const PlaneDesc plane = MakePlane(Testing::ExactBytes({5, 6, 7, 8}), 2, 2, 0);
     const InputPixelStreamPtr in = PixelFormat::UNDEFINED->CreatePlaneInputStream(plane);
