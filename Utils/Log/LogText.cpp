@@ -53,7 +53,7 @@ std::string FormatLogLine(const CLogRecord& record, std::int64_t start_nanosecon
     const std::string_view line_part = PrintBounded(line_buffer, "(%" PRIu32 "):\t", record.line);
     const std::string_view tail_part = PrintBounded(tail_buffer, "\t0x%" PRIX32 "\t%f\t", record.thread_id, seconds);
 
-    // Three tabs separate function, component and kind.
+    // Two tabs separate function, component and kind; the parts hold the others.
     const std::size_t room = kMaxFormattedPart - line_part.size() - tail_part.size() - 2;
     const auto [function, component, kind] = FitWithin<3>({&record.function, &record.component, &record.kind}, room);
 
