@@ -37,7 +37,7 @@ private:
 
 const std::string kMessage = "result == error::Ok: error::FailedTo.Load.The.Library:brevane";
 
-// One log for every benchmark, writing to files as in use., writing to files as in use.
+// One log for every benchmark, writing to files as in use.
 CLog& SharedBenchLog() {
     static BenchFolder folder;
     static CLog log;
