@@ -147,6 +147,7 @@ void MetricEngineFactory::CreateFrameFile(std::unique_ptr<IDXFrameFile>* out, Ho
 }
 
 std::unique_ptr<IDXPlayback> MetricEngineFactory::CreatePlayback(IDXFrameFile*, const PlaybackSettings*) {
+    if (!m_state->createPlayback) return nullptr;
     return std::make_unique<MetricDXPlayback>(m_state);
 }
 

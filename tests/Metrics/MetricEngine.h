@@ -17,6 +17,7 @@ namespace MetricsTest {
 
 struct MetricEngineState {
     // Answers.
+    bool createPlayback = true;
     MetricsList metrics;
     IDXPlayback::Result metricsListResult = IDXPlayback::Result::Success;
     // Filled into the caller's list even when the answer is a failure.

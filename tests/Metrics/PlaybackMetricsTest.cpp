@@ -195,6 +195,31 @@ TEST_F(MetricRequests, RequestedDurationMetricAddsNoColumn) {
     EXPECT_TRUE(SameCells(request.result[1], {{5.5, 5.5, 5.5, 0.0, 5.5, 0}, {1.375, 1.375, 1.375, 0.0, 0.0, 0}}));
 }
 
+TEST_F(MetricRequests, RowsTakeTheWidthOfTheExtendedIds) {
+    MetricRequest request = TwoRangeRequest({1, 2});
+    request.result[0].resize(5, MetricValue{9.0, 9.0, 9.0, 0.0, 0.0, 0});
+    request.result[1].resize(1);
+    EXPECT_EQ(Make().GetMetricValues(request, nullptr), error::Ok);
+    ASSERT_EQ(request.result[0].size(), 3u);
+    ASSERT_EQ(request.result[1].size(), 3u);
+    EXPECT_TRUE(SameCells({request.result[0][2], request.result[1][2]},
+                          {{48.25 / 11.5, 48.25 / 11.5, 48.25 / 11.5, kNaN, 11.5, 0}, {5.5, 5.5, 5.5, 0.0, 5.5, 0}}));
+}
+
+TEST_F(MetricRequests, WithoutEnginePlaybackNothingIsMeasured) {
+    engine->createPlayback = false;
+    Playback& subject = Make();
+    MetricsList list;
+    EXPECT_EQ(CodeOf(subject.GetAvailableMetrics(list)), error::IsNot.Initialized.Pointer.value);
+    std::vector<std::vector<std::uint32_t>> passes;
+    bool together = false;
+    EXPECT_EQ(CodeOf(subject.GetMetricPasses(passes, {1}, together)), error::IsNot.Initialized.Pointer.value);
+    MetricRequest request = TwoRangeRequest({1});
+    request.gpu_durations = {1.0, 1.0, 1.0, 1.0};
+    EXPECT_EQ(CodeOf(subject.GetMetricValues(request, nullptr)), error::IsNot.Initialized.Pointer.value);
+    EXPECT_EQ(engine->subscribes, 0);
+}
+
 TEST_F(MetricRequests, EmptyApiRangesAreRefusedWithoutTouchingTheRecord) {
     MetricRequest request;
     request.metric_ids = {1};
