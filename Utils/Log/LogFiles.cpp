@@ -237,9 +237,14 @@ void CLog::CleanupFolder(const std::string& folder, std::uint64_t budget_bytes, 
 }
 
 void CLog::LoadDisabledSources() {
-    std::ifstream file(m_folder + kFilterFileName);
+    const std::string path = m_folder + kFilterFileName;
+    // Anything but a regular file of that name cannot be read as a filter.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+    std::ifstream file(path);
     if (!file) return;
     const SourceTables listed = ParseDisabledSources(file);
+    if (file.bad()) return;
     CScopedLock guard(m_lock);
     if (MergeDisabledSources({&m_kinds, &m_files, &m_functions, &m_components}, listed)) BumpGeneration();
 }

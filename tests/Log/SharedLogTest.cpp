@@ -504,6 +504,20 @@ TEST_F(FilterFileTest, SavedFileListsEverySourceSeenAndKeepsEditsMadeMeanwhile) 
     EXPECT_THAT(text, HasSubstr("----------\n#ns::Seen\n----------\n#Tolk\n"));
 }
 
+TEST_F(FilterFileTest, UnreadableFilterFileKeepsTheStates) {
+    StartLog();
+    WriteFilter("----------\n----------\n----------\nns::Off\n----------\n");
+    Reload();
+    ASSERT_FALSE(m_log->IsEnabled("Tolk", "ERROR", "ns::Off", "a.cpp"));
+    {
+        CFileLock lock(m_folder.path(), true);
+        boost::filesystem::remove(FilterPath());
+        boost::filesystem::create_directories(FilterPath());
+    }
+    Reload();
+    EXPECT_FALSE(m_log->IsEnabled("Tolk", "ERROR", "ns::Off", "a.cpp")) << "a folder of the filter's name reset it";
+}
+
 struct BadFilterCase {
     const char* name;
     std::function<void(const std::string& path)> make;
