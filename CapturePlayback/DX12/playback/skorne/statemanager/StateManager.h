@@ -29,6 +29,7 @@ namespace ostrum::qel {
 
 class FrameFile;
 class ErgRecords;
+class ArgumentTreeTable;
 
 // The program identity of the erg that ends at an API index.
 struct CallProgramRecord {
@@ -139,7 +140,6 @@ public:
 private:
     // Calls of equal name and arguments share one argument tree; each call
     // keeps a layer of its own over it. The table lives while Initialize runs.
-    using ArgumentTreeTable = std::unordered_map<std::string, Tolk::CVariantTree*>;
     void BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index, ArgumentTreeTable& shared);
     // Captures the state of every erg of kind 1 to 4 that ends before the
     // last call, and records its program at its end index.

@@ -1,3 +1,4 @@
+#include "CapturePlayback/DX12/playback/skorne/statemanager/ArgumentTreeTable.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/ErgRecords.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/FrameFileLock.h"
@@ -19,7 +20,7 @@ namespace {
 using Util = Tolk::VariantTreeNavigatorUtil;
 
 constexpr std::uint32_t kCallKind = 2;
-// The call that ends a collapsed range.
+// Calls of this id (the engine's numbering) record the last erg ended before them.
 constexpr std::uint32_t kCollapsingCallId = 27;
 
 bool HasPipelineState(std::uint32_t ergKind) { return ergKind >= 1 && ergKind <= 4; }
@@ -27,45 +28,11 @@ bool HasPipelineState(std::uint32_t ergKind) { return ergKind >= 1 && ergKind <=
 // The editable arguments of the calls.
 const std::set<std::string>& EditableArguments() {
     static const std::set<std::string> names = {
-        "ColorRGBA",          "Depth",        "Stencil",
-        "IndexCountPerInstance", "InstanceCount", "StartIndexLocation",
-        "BaseVertexLocation", "StartInstanceLocation", "VertexCountPerInstance",
-        "StartVertexLocation", "ThreadGroupCountX", "ThreadGroupCountY",
-        "ThreadGroupCountZ",  "Values"};
+        "ColorRGBA",           "Depth",             "Stencil",           "IndexCountPerInstance",
+        "InstanceCount",       "StartIndexLocation", "BaseVertexLocation", "StartInstanceLocation",
+        "VertexCountPerInstance", "StartVertexLocation", "ThreadGroupCountX", "ThreadGroupCountY",
+        "ThreadGroupCountZ",   "Values"};
     return names;
-}
-
-void AppendText(std::string& key, const std::string& text) {
-    const std::uint64_t length = text.size();
-    key.append(reinterpret_cast<const char*>(&length), sizeof length);
-    key.append(text);
-}
-
-template <class Word>
-void AppendWord(std::string& key, Word word) {
-    key.append(reinterpret_cast<const char*>(&word), sizeof word);
-}
-
-void AppendArguments(std::string& key, const std::vector<ApiCallArgument>& arguments) {
-    AppendWord(key, std::uint64_t{arguments.size()});
-    for (const ApiCallArgument& argument : arguments) {
-        AppendText(key, argument.typeName);
-        AppendText(key, argument.name);
-        AppendText(key, argument.text);
-        AppendWord(key, argument.kind);
-        AppendWord(key, argument.value);
-        AppendArguments(key, argument.members);
-    }
-}
-
-// Everything the argument tree of a call is built from: its name and its
-// arguments, each text prefixed by its length so that no two lists meet.
-std::string ArgumentsKey(const IDXApiCall& call) {
-    std::string key;
-    const char* name = call.GetName();
-    AppendText(key, name ? name : "");
-    AppendArguments(key, call.GetArguments());
-    return key;
 }
 
 }  // namespace
@@ -89,8 +56,7 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
 
     if (callCount > 0) m_stateGroups.resize(callCount);
     {
-        ArgumentTreeTable sharedArguments;
-        sharedArguments.reserve(callCount);
+        ArgumentTreeTable sharedArguments(callCount);
         for (std::uint64_t i = 0; i < callCount; ++i) {
             if (calls[i]) BuildCallArguments(calls[i], i, sharedArguments);
         }
@@ -188,7 +154,7 @@ void StateManager::InitProgramDescriptions() { m_descriptions.InitProgramDescrip
 
 void StateManager::BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index,
                                       ArgumentTreeTable& shared) {
-    Tolk::CVariantTree*& tree = shared[ArgumentsKey(*call)];
+    Tolk::CVariantTree*& tree = shared.Find(*call);
     if (!tree) {
         tree = &m_argumentTrees.emplace_back();
         Util::BuildArgumentsTree(*tree, *call, EditableArguments());
