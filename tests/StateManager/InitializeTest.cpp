@@ -335,12 +335,20 @@ TEST(Initialize, CallsWithEqualArgumentsShareATreeUnderLayersOfTheirOwn) {
     const std::uint32_t b = frame.builder.Call("DrawInstanced", count(1));
     const std::uint32_t other = frame.builder.Call("DrawInstanced", count(2));
     const std::uint32_t renamed = frame.builder.Call("DrawIndexedInstanced", count(1));
+    const auto nested = [&](std::uint64_t value) {
+        return std::vector<ApiCallArgument>{{"D3D12_BOX", "pBox", "", ApiCallArgument::None, 0, count(value)}};
+    };
+    const std::uint32_t boxA = frame.builder.Call("CopyTextureRegion", nested(1));
+    const std::uint32_t boxB = frame.builder.Call("CopyTextureRegion", nested(1));
+    const std::uint32_t boxC = frame.builder.Call("CopyTextureRegion", nested(3));
     const Opened opened = Open(frame.builder.Build());
     const auto layer = [&](std::uint32_t index) { return opened.manager->GetArgumentsTree(index); };
     EXPECT_EQ(layer(a)->GetOriginalTree(), layer(b)->GetOriginalTree());
     EXPECT_NE(layer(a), layer(b));
     EXPECT_NE(layer(a)->GetOriginalTree(), layer(other)->GetOriginalTree());
     EXPECT_NE(layer(a)->GetOriginalTree(), layer(renamed)->GetOriginalTree());
+    EXPECT_EQ(layer(boxA)->GetOriginalTree(), layer(boxB)->GetOriginalTree());
+    EXPECT_NE(layer(boxA)->GetOriginalTree(), layer(boxC)->GetOriginalTree());
 
     Tolk::PathIndex index(layer(a)->GetOriginalTree(), Tolk::Names().id);
     std::vector<INode*> found;
