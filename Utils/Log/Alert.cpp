@@ -50,6 +50,10 @@ void alert(const char* component, const char* kind, const char* function, const 
 
 std::string qualified_function_name(std::string_view pretty) {
     if (auto with = pretty.rfind(" [with "); with != std::string_view::npos) pretty = pretty.substr(0, with);
+    // A lambda's body alerts in the name of the function it is written in.
+    for (auto lambda = pretty.rfind("::<lambda"); lambda != std::string_view::npos && pretty.ends_with('>');
+         lambda = pretty.rfind("::<lambda"))
+        pretty = pretty.substr(0, lambda);
     // The parameter list is the last parenthesised group at nesting depth 0.
     std::size_t open = std::string_view::npos;
     int depth = 0;
@@ -71,7 +75,8 @@ std::string qualified_function_name(std::string_view pretty) {
         const char c = pretty[begin - 1];
         if (c == '>') ++angle;
         if (c == '<') --angle;
-        if (c == ' ' && angle == 0) break;
+        // The blank of "operator bool" is part of the name.
+        if (c == ' ' && angle == 0 && !pretty.substr(0, begin - 1).ends_with("operator")) break;
         --begin;
     }
     return std::string(pretty.substr(begin, open - begin));

@@ -158,6 +158,11 @@ TEST(Alert, QualifiedFunctionNames) {
         {"const char* ns::A<int>::f(int (*)(int)) const", "ns::A<int>::f"},
         {"std::map<int, int> g() [with T = int]", "g"},
         {"int main()", "main"},
+        {"ns::G()::<lambda(int)>", "ns::G"},
+        {"ns::F<int>(int)::<lambda(int)>::<lambda()>", "ns::F<int>"},
+        {"ns::C::operator bool() const", "ns::C::operator bool"},
+        {"bool ns::operator==(const ns::A&, const ns::A&)", "ns::operator=="},
+        {"void ns::C::operator()()", "ns::C::operator()"},
     };
     for (auto [pretty, name] : cases) EXPECT_EQ(internal::qualified_function_name(pretty), name);
 }
