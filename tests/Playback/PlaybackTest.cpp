@@ -498,6 +498,7 @@ PlaybackSettings DebugSettings(std::uint8_t enabled) {
     PlaybackSettings settings = MarkedSettings();
     settings.debug_information_enabled = enabled;
     settings.settings_flag_a = 1;
+    settings.settings_flag_b = 1;
     return settings;
 }
 
@@ -535,6 +536,7 @@ TEST_F(PlaybackFixture, DebugInformationReplacesTheRecords) {
     const IDXPlayback::Request& seen = Record().plays.at(0);
     EXPECT_EQ(seen.debug_information, 1);
     EXPECT_EQ(seen.settings_flag_a, 0);
+    EXPECT_EQ(seen.settings_flag_b, 0);
     EXPECT_EQ(seen.state_modifications, EmptyStateImage(1));
 }
 

@@ -88,15 +88,34 @@ TEST(StateInstance, KeyOffsetIsAddedModulo64Bits) {
     EXPECT_EQ(read.GetKey(1), 103u);
 }
 
+std::uint64_t WordAt(const std::vector<std::uint8_t>& image, std::size_t offset) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) value |= std::uint64_t{image.at(offset + i)} << (8 * i);
+    return value;
+}
+
+// Every list holds one item marked with its number; the image carries the
+// written lists' blocks in their fixed order, 25 before 21, and no other list.
 TEST(StateInstance, ListsAreWrittenIn25Before21Order) {
+    const std::vector<std::uint8_t> order = {3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                             16, 17, 20, 25, 21, 26, 27, 28, 29, 30, 31, 32};
     StateInstance source;
     source.Records().resize(1);
-    source.Records()[0].lists[25].push_back(Item(0xAA));
-    auto image = source.Serialize(0);
-    // tag, count, key, then 15 empty list blocks before list 25's block.
-    const std::size_t list25 = 24 + 15 * 8;
-    EXPECT_EQ(image[list25], 1);
-    EXPECT_EQ(image[list25 + 8], 0xAA);
+    source.Records()[0].key = 0x55;
+    for (std::size_t list = 0; list < source.Records()[0].lists.size(); ++list)
+        source.Records()[0].lists[list].push_back(Item(static_cast<std::uint8_t>(list)));
+    const auto image = source.Serialize(0);
+    ASSERT_EQ(image.size(), 16 + 8 + order.size() * (8 + 24));
+    EXPECT_EQ(WordAt(image, 8), 1u);
+    EXPECT_EQ(WordAt(image, 16), 0x55u);
+    for (std::size_t block = 0; block < order.size(); ++block) {
+        const std::size_t offset = 24 + block * (8 + 24);
+        EXPECT_EQ(WordAt(image, offset), 1u) << block;
+        EXPECT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(offset + 8),
+                                image.begin() + static_cast<std::ptrdiff_t>(offset + 32),
+                                [&](std::uint8_t byte) { return byte == order[block]; }))
+            << "block " << block << " should hold list " << int{order[block]};
+    }
 }
 
 TEST(StateInstance, ShortAndTruncatedImagesReturnZero) {
@@ -115,6 +134,15 @@ TEST(StateInstance, ShortAndTruncatedImagesReturnZero) {
     EXPECT_EQ(read.GetKey(1), 101u);
     for (auto list : StateInstance::kWrittenLists)
         EXPECT_TRUE(SameItems(read.Records()[0].lists[list], source.Records()[0].lists[list]));
+    // The second record has the lists before the cut, which falls inside the
+    // two items of list 31 (the last list, 32, is empty).
+    const auto& second = read.Records()[1];
+    const auto& written = StateInstance::kWrittenLists;
+    ASSERT_EQ(source.Records()[1].lists[31].size(), 2u);
+    ASSERT_TRUE(source.Records()[1].lists[32].empty());
+    for (std::size_t block = 0; written[block] != 31; ++block)
+        EXPECT_TRUE(SameItems(second.lists[written[block]], source.Records()[1].lists[written[block]])) << block;
+    EXPECT_TRUE(second.lists[31].empty());
 }
 
 TEST(StateInstance, HostileCountsAreRefusedWithoutAllocating) {
