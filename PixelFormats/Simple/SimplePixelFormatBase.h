@@ -29,15 +29,29 @@ public:
         using InputPixelStreamBase<P>::InputPixelStreamBase;
 
         const PixelValue* Read() override {
-            if (!this->IsAtEnd()) [[likely]]
-                Unpack(this->m_value, this->CurrentBytes());
-            else
-                this->ClearValues();
-            return this->StampAndAdvance();
+            return ReadWith([this](PixelValue& value, const std::uint8_t* bytes) { Unpack(value, bytes); });
         }
 
         // Converts the P at `bytes` into the entries of P's channels.
         virtual void Unpack(PixelValue& value, const std::uint8_t* bytes) const { Layout::Unpack(value, bytes); }
+
+    protected:
+        template <class UnpackPixel>
+        const PixelValue* ReadWith(UnpackPixel unpack) {
+            if (!this->IsAtEnd()) [[likely]]
+                unpack(this->m_value, this->CurrentBytes());
+            else
+                this->ClearValues();
+            return this->StampAndAdvance();
+        }
+    };
+
+    // The stream of a plain layout: the layout's own Unpack, called directly.
+    class LayoutInputPixelStream final : public InputPixelStream {
+    public:
+        using InputPixelStream::InputPixelStream;
+
+        const PixelValue* Read() override { return this->ReadWith([](PixelValue& value, const std::uint8_t* bytes) { Layout::Unpack(value, bytes); }); }
     };
 
     class OutputPixelStream : public OutputPixelStreamBase<P> {
@@ -45,14 +59,28 @@ public:
         using OutputPixelStreamBase<P>::OutputPixelStreamBase;
 
         bool Write(const PixelValue& value) override {
-            std::uint8_t* const target = this->TargetOf(value);
-            if (target == nullptr) return false;
-            Pack(target, value);
-            return true;
+            return WriteWith(value, [this](std::uint8_t* bytes, const PixelValue& v) { Pack(bytes, v); });
         }
 
         // Stores the entries of P's channels as one P at `bytes`.
         virtual void Pack(std::uint8_t* bytes, const PixelValue& value) const { Layout::Pack(bytes, value); }
+
+    protected:
+        template <class PackPixel>
+        bool WriteWith(const PixelValue& value, PackPixel pack) {
+            std::uint8_t* const target = this->TargetOf(value);
+            if (target == nullptr) return false;
+            pack(target, value);
+            return true;
+        }
+    };
+
+    // The stream of a plain layout: the layout's own Pack, called directly.
+    class LayoutOutputPixelStream final : public OutputPixelStream {
+    public:
+        using OutputPixelStream::OutputPixelStream;
+
+        bool Write(const PixelValue& value) override { return this->WriteWith(value, [](std::uint8_t* bytes, const PixelValue& v) { Layout::Pack(bytes, v); }); }
     };
 
     bool IsWritable() const override { return true; }
@@ -70,11 +98,11 @@ public:
     const std::type_info& GetPixelType() const override { return typeid(P); }
 
     InputPixelStreamPtr CreatePlaneInputStream(const PlaneDesc& plane) const override {
-        return std::make_unique<InputPixelStream>(this, plane);
+        return std::make_unique<LayoutInputPixelStream>(this, plane);
     }
 
     OutputPixelStreamPtr CreatePlaneOutputStream(const PlaneDesc& plane) const override {
-        return std::make_unique<OutputPixelStream>(this, plane);
+        return std::make_unique<LayoutOutputPixelStream>(this, plane);
     }
 
     // Scans every whole pixel inside the bytes, row by row, stopping at the
