@@ -83,6 +83,22 @@ inline std::shared_ptr<CommandListObject> DrawList(std::uint64_t id, std::shared
     return list;
 }
 
+// A command list running compute pipeline 40 whose shader 41 has the code.
+inline std::shared_ptr<CommandListObject> DispatchList(std::uint64_t id, std::int32_t creationKind,
+                                                       std::vector<std::uint8_t> code,
+                                                       std::shared_ptr<RootSignatureObject> root) {
+    auto compute = std::make_shared<ComputePipelineObject>();
+    compute->id = 40;
+    compute->creationKind = creationKind;
+    compute->compute = Shader(41, ShaderStage::Compute, std::move(code));
+    compute->Finish();
+    auto list = std::make_shared<CommandListObject>();
+    list->id = id;
+    list->compute = std::move(compute);
+    list->computeRoot = std::move(root);
+    return list;
+}
+
 // The path a test registers its capture under.
 inline std::string TestPath() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

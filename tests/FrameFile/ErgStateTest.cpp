@@ -190,18 +190,17 @@ TEST_F(ErgStateTest, RootSignaturePartsChangeThePipelineHash) {
 }
 
 TEST_F(ErgStateTest, ComputeErg) {
-    auto compute = std::make_shared<ComputePipelineObject>();
-    compute->id = 40;
-    compute->creationKind = 12;
-    compute->compute = Shader(41, ShaderStage::Compute, {9, 9});
-    compute->Finish();
-    auto list = std::make_shared<CommandListObject>();
-    list->id = 600;
-    list->compute = compute;
-    list->computeRoot = RootSignature(20, 0);
+    const auto list = DispatchList(600, 12, {9, 9}, RootSignature(20, 0));
+    list->depthBounds = {0.25f, 0.5f};
+    list->viewInstanceMask = 5;
+    const auto& compute = list->compute;
     const ErgStateRecord record = CaptureState(2, list);
     EXPECT_EQ(record.programKey, 40u);
     EXPECT_TRUE(record.extendedStateValid);
+    // Depth bounds and view instancing belong to graphics pipeline states only.
+    EXPECT_EQ(record.depthBoundsMin, 0.0f);
+    EXPECT_EQ(record.depthBoundsMax, 1.0f);
+    EXPECT_EQ(record.viewInstanceMask, 0u);
     EXPECT_EQ(record.computeHash, DirectHash(&compute->desc, RootHash(*list->computeRoot), 3));
     EXPECT_EQ(record.graphicsHash, kNoHash);
     EXPECT_EQ(record.shaderIds[Stage(ShaderStage::Compute)], 41u);
@@ -209,14 +208,8 @@ TEST_F(ErgStateTest, ComputeErg) {
 }
 
 TEST_F(ErgStateTest, ComputeShaderWithoutCodeHasNoHash) {
-    auto compute = std::make_shared<ComputePipelineObject>();
-    compute->id = 40;
-    compute->compute = Shader(41, ShaderStage::Compute, {});
-    compute->Finish();
-    auto list = std::make_shared<CommandListObject>();
-    list->id = 600;
-    list->compute = compute;
-    const ErgStateRecord record = CaptureState(2, list);
+    const ErgStateRecord record = CaptureState(2, DispatchList(600, 0, {}, nullptr));
+    EXPECT_FALSE(record.extendedStateValid);
     EXPECT_EQ(record.shaderHashes[Stage(ShaderStage::Compute)], kNoHash);
     EXPECT_NE(record.computeHash, kNoHash);
 }

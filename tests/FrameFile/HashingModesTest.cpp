@@ -21,14 +21,7 @@ std::vector<ErgStateRecord> CaptureThreeErgs() {
     CaptureBuilder builder;
     builder.Erg(1, DrawList(600, Graphics(30, 1), RootSignature(20, 0)), "Draw");
     builder.Erg(1, DrawList(601, Graphics(31, 1), RootSignature(21, 0)), "Draw");
-    auto compute = std::make_shared<ComputePipelineObject>();
-    compute->id = 40;
-    compute->compute = Shader(41, ShaderStage::Compute, {9});
-    compute->Finish();
-    auto list = std::make_shared<CommandListObject>();
-    list->id = 602;
-    list->compute = compute;
-    builder.Erg(2, list, "Dispatch");
+    builder.Erg(2, DispatchList(602, 0, {9}, nullptr), "Dispatch");
     const auto frameFile = Open(builder);
     std::vector<ErgStateRecord> records(3);
     std::size_t i = 0;
