@@ -181,14 +181,17 @@ bool FrameFile::GetState(std::shared_ptr<IDXApiRange> erg, ErgStateRecord* recor
     if (!TOLK_VERIFY(command_list, "")) return false;
 
     const std::uint32_t kind = erg->GetKind();
+    const auto is = [kind](DXErgKind expected) { return kind == static_cast<std::uint32_t>(expected); };
     record->shaderHashes.fill(0);
     record->ergKind = kind;
-    if (const D3D12GraphicsPipelineState* graphics = command_list->GetGraphicsPipelineState(); kind == 1 && graphics) {
+    if (const D3D12GraphicsPipelineState* graphics = command_list->GetGraphicsPipelineState();
+        is(DXErgKind::Draw) && graphics) {
         CaptureGraphics(*graphics, *command_list, *record);
     } else if (const D3D12ComputePipelineState* compute = command_list->GetComputePipelineState();
-               kind == 2 && compute) {
+               is(DXErgKind::Dispatch) && compute) {
         CaptureCompute(*compute, *command_list, *record);
-    } else if (const D3D12StateObject* stateObject = command_list->GetStateObject(); kind == 3 && stateObject) {
+    } else if (const D3D12StateObject* stateObject = command_list->GetStateObject();
+               is(DXErgKind::StateObjectWork) && stateObject) {
         CaptureStateObject(*stateObject, *record);
     }
     CaptureDepthStencilFlags(*command_list, *record);
