@@ -1,7 +1,9 @@
 // Initialisation of the state manager over synthetic captures of 10^3 to
 // 10^5 ergs (five calls per erg, 50 or 500 pipelines), with its time, its
 // peak heap and the heap it keeps per call, and the current state over 1,
-// 100 and all ergs.
+// 100 and all ergs. The calls repeat their arguments as state-setting calls
+// do, one in five being new; the unique_arguments case gives every call
+// arguments of its own, the worst case for the per-call argument trees.
 
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
@@ -99,7 +101,9 @@ ApiCallArgument Unsigned(const char* name, std::uint64_t value) {
 // unique set, every call of the frame has arguments of its own.
 std::vector<std::pair<const char*, std::vector<ApiCallArgument>>> StateCalls(std::int64_t erg, std::uint64_t pipeline,
                                                                              std::uint64_t width, bool unique) {
-    const auto seen = [&](std::uint64_t value) { return unique ? value + 1000000 * static_cast<std::uint64_t>(erg) : value; };
+    const auto seen = [&](std::uint64_t value) {
+        return unique ? value + 1000000 * static_cast<std::uint64_t>(erg) : value;
+    };
     return {
         {"SetPipelineState", {Unsigned("pPipelineState", seen(pipeline))}},
         {"RSSetViewports", {Unsigned("NumViewports", 1), Unsigned("Width", seen(width))}},
