@@ -63,8 +63,9 @@ public:
 
     // Loads the library (UTF-8 name, with or without directories) as the plan
     // of the flags says; true when it is loaded. The handle held before is
-    // replaced, not unloaded. On failure dlerror() holds the reason, and the
-    // search directory is as it was before the call.
+    // replaced, not unloaded. An empty path fails without asking the loader,
+    // which would answer the main program; any other failure leaves the reason
+    // in dlerror(). The search directory is as it was before the call.
     bool Load(const std::string& name, std::uint32_t flags);
 
     // The address of the symbol: the external resolver's answer when it gives
