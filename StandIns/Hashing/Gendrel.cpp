@@ -4,7 +4,8 @@
 // equally in every process.
 //
 // GENDREL_FAIL_AFTER=N makes every call after the first N answer the
-// failure value (N = 0: every call fails).
+// failure value (N = 0: every call fails); GENDREL_FAIL_AT=N makes only the
+// call numbered N (from 0) fail.
 
 #include "D3D12Types.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -239,12 +241,20 @@ std::uint64_t HashShaderCode(const void* code, std::uint64_t length) {
     return hash.Result();
 }
 
-// True while the calls made so far stay within GENDREL_FAIL_AFTER.
+// The call number that an environment variable names, or none.
+std::optional<std::uint64_t> CallNumber(const char* variable) {
+    const char* const text = std::getenv(variable);
+    if (!text) return std::nullopt;
+    return std::strtoull(text, nullptr, 10);
+}
+
+// False for the calls that GENDREL_FAIL_AFTER and GENDREL_FAIL_AT make fail.
 bool CallAllowed() {
-    static const char* const limitText = std::getenv("GENDREL_FAIL_AFTER");
+    static const std::optional<std::uint64_t> limit = CallNumber("GENDREL_FAIL_AFTER");
+    static const std::optional<std::uint64_t> failing = CallNumber("GENDREL_FAIL_AT");
     static std::atomic<std::uint64_t> calls{0};
     const std::uint64_t call = calls.fetch_add(1);
-    return !limitText || call < std::strtoull(limitText, nullptr, 10);
+    return (!limit || call < *limit) && call != failing;
 }
 
 }  // namespace

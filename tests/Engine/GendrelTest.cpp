@@ -110,4 +110,13 @@ TEST(GendrelFailAfter, CallsBeyondTheLimitFail) {
     EXPECT_EQ(Hash(&byte, 1, 6), kFailure);
 }
 
+// Run with GENDREL_FAIL_AT=1.
+TEST(GendrelFailAt, OnlyTheNamedCallFails) {
+    const std::uint8_t byte = 1;
+    EXPECT_NE(Hash(&byte, 1, 6), kFailure);
+    EXPECT_EQ(Hash(&byte, 1, 6), kFailure);
+    EXPECT_NE(Hash(&byte, 1, 6), kFailure);
+    EXPECT_NE(Hash(&byte, 1, 6), kFailure);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Hashing that fails or is absent: the first failed pipeline-state hash
 // switches hashing off for the process. Each suite runs in a process of its
-// own (the CTest entries set GENDREL_FAIL_AFTER or run without the library).
+// own (the CTest entries set GENDREL_FAIL_AFTER or GENDREL_FAIL_AT, or run
+// without the library).
 
 #include "CaptureFixtures.h"
 
@@ -53,6 +54,15 @@ TEST(HashingFailsMidway, ShaderFailureIsStoredAndTheNextPipelineFailureSwitchesO
     EXPECT_NE(records[0].shaderHashes[kVertex], kFailure);
     EXPECT_NE(records[0].shaderHashes[kVertex], 0u);
     EXPECT_EQ(records[0].shaderHashes[kPixel], kFailure);
+    ExpectHashingOff(records[1], records[2]);
+}
+
+// GENDREL_FAIL_AT=1: the first erg's root signature hashes, its pipeline
+// fails and switches hashing off; the library would answer every later call,
+// but none is made.
+TEST(HashingPipelineFailsOnce, LaterErgsAreNotHashed) {
+    const auto records = CaptureThreeErgs();
+    ExpectHashingOff(records[0], records[2]);
     ExpectHashingOff(records[1], records[2]);
 }
 
