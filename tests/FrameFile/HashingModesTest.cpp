@@ -66,6 +66,17 @@ TEST(HashingPipelineFailsOnce, LaterErgsAreNotHashed) {
     ExpectHashingOff(records[1], records[2]);
 }
 
+// GENDREL_FAIL_AT=4: the first erg hashes in full (root signature, pipeline,
+// vertex and pixel code); the second erg's root signature fails, which alone
+// switches hashing off.
+TEST(HashingRootSignatureFailsOnce, LaterPipelinesAreNotHashed) {
+    const auto records = CaptureThreeErgs();
+    EXPECT_NE(records[0].graphicsHash, kNoHash);
+    EXPECT_NE(records[0].shaderHashes[kPixel], kFailure);
+    EXPECT_NE(records[0].shaderHashes[kPixel], 0u);
+    ExpectHashingOff(records[1], records[2]);
+}
+
 // Run from a folder without the hashing library.
 TEST(HashingAbsent, EveryErgGetsNoHash) {
     const auto records = CaptureThreeErgs();
