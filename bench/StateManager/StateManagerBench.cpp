@@ -223,6 +223,6 @@ void BM_SetCurrentStateTreeFromRanges(benchmark::State& state) {
     }
     state.counters["ergs"] = static_cast<double>(count);
 }
-BENCHMARK(BM_SetCurrentStateTreeFromRanges)->ArgName("ergs")->Arg(1)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetCurrentStateTreeFromRanges)->ArgName("ergs")->Arg(1)->Arg(100)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
