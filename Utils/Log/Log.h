@@ -53,7 +53,8 @@ public:
 class CLogRecord {
 public:
     // Fills a reserved slot and publishes it to the writer. A null text is
-    // stored as empty; a record without a file text is dropped unwritten.
+    // stored as empty; a record without a file text is dropped unwritten, and
+    // so is one whose texts could not be copied, before the failure passes on.
     static void Fill(CLogRecord* record, const char* component, const char* kind, const char* function,
                      const char* file, std::uint32_t line, const std::string& message, int* mute_token);
 
