@@ -86,6 +86,16 @@ TEST(ApiRanges, AbsentTypesThrowAndPresentOnesMayBeEmpty) {
     EXPECT_THAT(opened.manager->GetApiRanges(6), ElementsAre(ApiRange{6, 0xFFFFFFFFu, 0xFFFFFFFFu}));
 }
 
+TEST(ApiRanges, AFrameFileWithoutEngineObjectLeavesTheTableEmpty) {
+    auto frameFile = std::make_shared<ostrum::qel::FrameFile>("no engine", HostArgument{}, false, nullptr);
+    StateManager manager{std::weak_ptr<IFrameFile>(frameFile)};
+    Alerts alerts;
+    manager.Initialize(nullptr);
+    EXPECT_THAT(alerts.Messages(), ElementsAre("pDXFrameFile: "));
+    EXPECT_THROW(manager.GetApiRanges(2), std::out_of_range);
+    EXPECT_TRUE(manager.GetStateGroups().empty());
+}
+
 TEST(ApiRanges, BeforeInitialisationEveryTypeIsAbsent) {
     StateManager manager{std::weak_ptr<IFrameFile>()};
     EXPECT_THROW(manager.GetApiRanges(2), std::out_of_range);
