@@ -65,6 +65,9 @@ private:
     void BuildStateRows();
     void BuildProgramRows();
 };
+static_assert(offsetof(DescriptionTables, reserved) == 0);
+static_assert(offsetof(DescriptionTables, m_visibilityTable) == 8);
+static_assert(offsetof(DescriptionTables, m_shaderTable) == 8 + 18 * sizeof(DescriptionTable));
 
 // Flags of the visibility block, one byte each, read by the visibility rows at
 // the flag's index.
