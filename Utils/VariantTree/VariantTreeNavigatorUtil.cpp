@@ -33,11 +33,32 @@ std::uint64_t FieldWidth(const PathValue& row) {
                             std::int64_t, std::uint64_t, float, double>(row.valueGetter);
 }
 
-std::vector<INode*> ChildrenOf(const IVariantTreeNavigator& navigator, INode* node) {
-    std::vector<INode*> children;
-    for (INode* child = navigator.GetFirstChild(node); child; child = navigator.GetNext(child))
-        children.push_back(child);
-    return children;
+// The handles of a source subtree, all taken before the copy makes anything, so
+// that a copy placed anywhere inside its own source copies the source as it was.
+struct SubtreeHandles {
+    INode* node;
+    std::vector<IAttr*> attributes;
+    std::vector<SubtreeHandles> children;
+};
+
+SubtreeHandles HandlesOf(const IVariantTreeNavigator& source, INode* node) {
+    SubtreeHandles handles{node, {}, {}};
+    for (IAttr* attribute = source.GetFirstAttribute(node); attribute; attribute = source.GetNext(attribute))
+        handles.attributes.push_back(attribute);
+    for (INode* child = source.GetFirstChild(node); child; child = source.GetNext(child))
+        handles.children.push_back(HandlesOf(source, child));
+    return handles;
+}
+
+INode* CopyHandles(std::uint32_t position, IVariantTree& destination, INode* reference,
+                   const IVariantTreeNavigator& source, const SubtreeHandles& handles) {
+    INode* copy = destination.CreateNode(position, reference, source.GetName(handles.node));
+    if (!copy) return nullptr;
+    for (IAttr* attribute : handles.attributes)
+        destination.AddAttribute(copy, source.GetAttributeName(attribute), source.GetAttributeValue(attribute));
+    for (const SubtreeHandles& child : handles.children)
+        CopyHandles(IVariantTree::LastChild, destination, copy, source, child);
+    return copy;
 }
 
 bool IsMatch(const IVariantTreeNavigator& navigator, INode* node, const TName& nodeName, const TName& attributeName,
@@ -334,16 +355,7 @@ IVariantTreeNavigator::INode* VariantTreeNavigatorUtil::CopySubtree(std::uint32_
                                                                     INode* reference,
                                                                     const IVariantTreeNavigator& source,
                                                                     INode* sourceNode) {
-    const std::vector<INode*> children = ChildrenOf(source, sourceNode);
-    std::vector<IAttr*> attributes;
-    for (IAttr* attribute = source.GetFirstAttribute(sourceNode); attribute; attribute = source.GetNext(attribute))
-        attributes.push_back(attribute);
-    INode* copy = destination.CreateNode(position, reference, source.GetName(sourceNode));
-    if (!copy) return nullptr;
-    for (IAttr* attribute : attributes)
-        destination.AddAttribute(copy, source.GetAttributeName(attribute), source.GetAttributeValue(attribute));
-    for (INode* child : children) CopySubtree(IVariantTree::LastChild, destination, copy, source, child);
-    return copy;
+    return CopyHandles(position, destination, reference, source, HandlesOf(source, sourceNode));
 }
 
 }  // namespace Tolk

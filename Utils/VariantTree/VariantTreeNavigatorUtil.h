@@ -100,9 +100,9 @@ public:
 
     // Copies the source node with its attributes and subtree into the
     // destination at the position relative to the reference node (as
-    // IVariantTree::CreateNode); the source's children are taken before the
-    // copy is placed, so a copy inside its own source ends. Null when the
-    // node cannot be placed.
+    // IVariantTree::CreateNode); the whole source subtree is taken before the
+    // copy is placed, so a copy anywhere inside its own source ends. Null when
+    // the node cannot be placed.
     static INode* CopySubtree(std::uint32_t position, IVariantTree& destination, INode* reference,
                               const IVariantTreeNavigator& source, INode* sourceNode);
 

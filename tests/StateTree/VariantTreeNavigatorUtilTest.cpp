@@ -301,6 +301,34 @@ TEST_F(ExpansionTest, TypeReferencesInTheSameTreeBecomeLinks) {
     EXPECT_NE(Attr(tree, group, "type-id"), nullptr);
 }
 
+TEST_F(ExpansionTest, ATypeReferencedFromInsideItselfIsNotLinkedIntoACycle) {
+    // T refers to itself; U and V refer to each other.
+    INode* t = AddNode(tree, nullptr, "type", "T");
+    INode* self = AddNode(tree, t, "state", "self");
+    tree.AddAttribute(self, "type-id", Str("T"));
+    INode* u = AddNode(tree, nullptr, "type", "U");
+    INode* toV = AddNode(tree, u, "state", "toV");
+    tree.AddAttribute(toV, "type-id", Str("V"));
+    INode* v = AddNode(tree, nullptr, "type", "V");
+    INode* toU = AddNode(tree, v, "state", "toU");
+    tree.AddAttribute(toU, "type-id", Str("U"));
+    INode* user = AddNode(tree, nullptr, "state", "user");
+    tree.AddAttribute(user, "type-id", Str("T"));
+    AlertCapture alerts;
+
+    Util::ExpandTypeReferences(tree, tree, "type", "id", "state", "type-id");
+    EXPECT_THAT(Children(tree, self), IsEmpty());
+    EXPECT_EQ(Attr(tree, self, "type-id"), nullptr);
+    ASSERT_EQ(Children(tree, toV).size(), 1u);
+    EXPECT_EQ(tree.GetFirstChild(tree.GetFirstChild(toV)), toU);
+    EXPECT_THAT(Children(tree, toU), IsEmpty());
+    EXPECT_EQ(Attr(tree, toU, "type-id"), nullptr);
+    ASSERT_EQ(Children(tree, user).size(), 1u);
+    EXPECT_EQ(tree.GetFirstChild(tree.GetFirstChild(user)), self);
+    // The tree refuses each link that would close a cycle.
+    EXPECT_THAT(alerts.Messages(), ElementsAre("acyclic: ", "acyclic: "));
+}
+
 TEST_F(ExpansionTest, TypeReferencesIntoAnotherTreeBecomeCopiesAndEnd) {
     CVariantTree types;
     INode* outer = AddNode(types, nullptr, "type", "OUTER");
@@ -376,6 +404,18 @@ TEST_F(ExpansionTest, SubtreeCopiesKeepOrderAndFlattenLinks) {
     // The link's own attribute list is empty; its copy took the target's.
     EXPECT_THAT(Ids(tree, source), ElementsAre("first", "-", "G"));
     EXPECT_EQ(Util::CopySubtree(IVariantTree::NextSibling, tree, nullptr, tree, source), nullptr);
+}
+
+TEST_F(ExpansionTest, ACopyIntoItsOwnSubtreeCopiesTheSourceAsItWas) {
+    INode* source = AddNode(tree, nullptr, "group", "G");
+    INode* child = AddNode(tree, source, "state", "c");
+    AddNode(tree, child, "item", "i");
+
+    INode* copy = Util::CopySubtree(IVariantTree::LastChild, tree, child, tree, source);
+    EXPECT_THAT(Ids(tree, child), ElementsAre("i", "G"));
+    EXPECT_EQ(Children(tree, child)[1], copy);
+    ASSERT_THAT(Ids(tree, copy), ElementsAre("c"));
+    EXPECT_THAT(Ids(tree, tree.GetFirstChild(copy)), ElementsAre("i"));
 }
 
 }  // namespace
