@@ -89,7 +89,8 @@ public:
     std::int64_t ForwardedCall(std::uint64_t, const void*, void*) override { return 0; }
 
 private:
-    // Answers the subscribed metrics of the pass's home pass.
+    // Answers the subscribed metrics of the pass's home pass, one value per
+    // metric range: none for a request without metric ranges.
     Result Measure(const Request& request, Response* out) {
         const std::vector<MetricRange>& ranges = request.metrics.metric_ranges;
         const auto index = static_cast<int>(m_state->plays.size());
@@ -99,7 +100,7 @@ private:
         if (index == m_state->failingPlay) return Result::Failure;
         out->metrics.clear();
         const std::uint32_t pass = request.metrics.metric_pass;
-        if (ranges.empty() || pass >= m_state->subscribedPasses.size()) return Result::Success;
+        if (pass >= m_state->subscribedPasses.size()) return Result::Success;
         const std::uint64_t homePass = m_state->subscribedPasses[pass];
         const std::size_t count =
             static_cast<std::size_t>(std::max(0, static_cast<int>(ranges.size()) + m_state->valueCountError));
@@ -109,8 +110,9 @@ private:
             metric.id = id;
             metric.values.resize(count);
             for (std::size_t i = 0; i < count; ++i)
-                metric.values[i] =
-                    id == kDurationMetricId ? MeasuredDuration(ranges[i % ranges.size()]) : MeasuredValue(id, i);
+                metric.values[i] = id != kDurationMetricId ? MeasuredValue(id, i)
+                                   : ranges.empty()        ? 1.0
+                                                           : MeasuredDuration(ranges[i % ranges.size()]);
         }
         return Result::Success;
     }

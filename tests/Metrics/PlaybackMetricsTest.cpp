@@ -399,6 +399,30 @@ TEST_F(MetricRequests, UnwrittenResultTableIsAFailure) {
     EXPECT_EQ(alerts.Messages(), std::vector<std::string>{"result.size() == metric_for_ergs_converted.size(): "});
 }
 
+// The rows are the requested ranges that touch a type-5 range: a table sized
+// to those is a success, and a range in a gap only gives no row.
+TEST_F(MetricRequests, RangeInAGapGivesNoRowAndTheOthersTheirCells) {
+    MetricRequest request = TwoRangeRequest({1});
+    request.api_ranges.insert(request.api_ranges.begin() + 1, ApiRange{2, 16, 19});
+    EXPECT_EQ(Make().GetMetricValues(request, nullptr), error::Ok);
+    EXPECT_TRUE(alerts.Messages().empty());
+    ASSERT_EQ(request.result.size(), 2u);
+    EXPECT_TRUE(SameCells(request.result[0], {{3.375, 3.375, 3.375, kNaN, 0.0, 0},
+                                              {48.25 / 11.5, 48.25 / 11.5, 48.25 / 11.5, kNaN, 11.5, 0}}));
+    EXPECT_TRUE(SameCells(request.result[1], {{1.375, 1.375, 1.375, 0.0, 0.0, 0}, {5.5, 5.5, 5.5, 0.0, 5.5, 0}}));
+}
+
+TEST_F(MetricRequests, NoRangeTouchingTheFrameGivesAnEmptyTable) {
+    MetricRequest request = TwoRangeRequest({1});
+    request.api_ranges = {{2, 16, 19}, {2, 101, 200}};
+    request.result.clear();
+    EXPECT_EQ(Make().GetMetricValues(request, nullptr), error::Ok);
+    EXPECT_TRUE(alerts.Messages().empty());
+    EXPECT_EQ(engine->lastRanges.size(), 0u);
+    EXPECT_TRUE(request.result.empty());
+    EXPECT_TRUE(request.gpu_durations.empty());
+}
+
 TEST_F(MetricRequests, StateManagerGone) {
     Playback& subject = Make();
     stateManager.reset();
