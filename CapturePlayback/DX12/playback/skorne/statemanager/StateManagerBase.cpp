@@ -6,13 +6,13 @@
 namespace np {
 
 ApiInfo StateManagerBase::GetApiInfo() {
-    const IFrameFile* frameFile = GetFrameFile();
+    const IFrameFile* frameFile = std::as_const(*this).GetFrameFile();
     return frameFile ? frameFile->GetApiInfo() : ApiInfo{};
 }
 
 const std::vector<std::shared_ptr<IDXApiCall>>& StateManagerBase::GetApiCalls(std::uint32_t kind) {
     static const std::vector<std::shared_ptr<IDXApiCall>> noCalls;
-    const IFrameFile* frameFile = GetFrameFile();
+    const IFrameFile* frameFile = std::as_const(*this).GetFrameFile();
     return frameFile ? frameFile->GetApiCalls(kind) : noCalls;
 }
 

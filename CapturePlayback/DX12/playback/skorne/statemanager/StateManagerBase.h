@@ -25,7 +25,7 @@ struct StateManagerBase : IStateManager {
     // index of a type is built from slot 2 on its first use (an absent type
     // throws its std::out_of_range) and kept.
     ApiRange FindApiRange(std::uint32_t apiIndex, std::uint32_t type) override;
-    // Slot 6.
+    // Asks slot 6.
     IFrameFile* GetFrameFile() const override;
     using IStateManager::GetFrameFile;
     bool ReturnsFalse() override;
