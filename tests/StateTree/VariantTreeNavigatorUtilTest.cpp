@@ -185,6 +185,8 @@ TEST_F(BindingTest, RowsAreSkippedOrRefusedByTheTablesAndTheSize) {
         Util::SetNodeAttributesByDataFields(tree, test.rows, test.shortcuts, test.data, test.size);
         EXPECT_EQ(SetRows(), test.set) << test.name;
         EXPECT_EQ(alerts.Messages(), test.alerts) << test.name;
+        for (const auto& entry : alerts.Entries())
+            EXPECT_EQ(entry.function, "Tolk::VariantTreeNavigatorUtil::SetNodeAttributesByDataFields") << test.name;
     }
 }
 
