@@ -177,6 +177,29 @@ TEST_F(MetricRequests, ValuesOfEveryRequestedRangeWithTheirGpuDurations) {
         {{1.375, 1.375, 1.375, 0.0, 0.0, 0}, {2.375, 2.375, 2.375, 0.0, 5.5, 0}, {5.5, 5.5, 5.5, 0.0, 5.5, 0}}));
 }
 
+// Settings byte 1 sets the request's first flag and byte 8 its second, in the
+// plain play and in every pass.
+TEST_F(MetricRequests, EachSettingsFlagSetsItsOwnRequestFlag) {
+    const struct {
+        std::uint8_t a, b;
+    } cases[] = {{0, 0}, {4, 0}, {0, 9}};
+    for (const auto& c : cases) {
+        settings.settings_flag_a = c.a;
+        settings.settings_flag_b = c.b;
+        Playback subject(frameFile, stateManager, &factory, settings, nullptr);
+        engine->plays.clear();
+        MetricRequest plain = TwoRangeRequest({});
+        EXPECT_EQ(subject.GetMetricValues(plain, nullptr), error::Ok);
+        MetricRequest measured = TwoRangeRequest({1, 2});
+        EXPECT_EQ(subject.GetMetricValues(measured, nullptr), error::Ok);
+        ASSERT_EQ(engine->plays.size(), 3u);
+        for (const auto& play : engine->plays) {
+            EXPECT_EQ(play.flagA, c.a != 0 ? 1 : 0) << +c.a << " " << +c.b;
+            EXPECT_EQ(play.flagB, c.b != 0 ? 1 : 0) << +c.a << " " << +c.b;
+        }
+    }
+}
+
 TEST_F(MetricRequests, GivenGpuDurationsAreUsedAsTheyAre) {
     MetricRequest request = TwoRangeRequest({1, 2});
     request.gpu_durations = {1.0, 1.0, 2.0, 4.0};
