@@ -99,6 +99,9 @@ TEST(ApiRanges, AFrameFileWithoutEngineObjectLeavesTheTableEmpty) {
 TEST(ApiRanges, BeforeInitialisationEveryTypeIsAbsent) {
     StateManager manager{std::weak_ptr<IFrameFile>()};
     EXPECT_THROW(manager.GetApiRanges(2), std::out_of_range);
+    EXPECT_THROW(manager.FindApiRange(0, 2), std::out_of_range);
+    // Resetting every erg's resources asks for the erg ranges.
+    EXPECT_THROW(manager.ResetAllResources(), std::out_of_range);
 }
 
 TEST(ApiRanges, ConsecutiveRangesOfOneProgramCollapse) {
