@@ -1,7 +1,6 @@
 #include "CapturePlayback/DX12/playback/skorne/statemanager/ArgumentTreeTable.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
