@@ -1,6 +1,6 @@
 #include "CapturePlayback/DX12/playback/skorne/framefile/PreviewImage.h"
 
-#include <iterator>
+#include <cstring>
 
 namespace ostrum::qel {
 namespace {
@@ -19,13 +19,11 @@ PreviewStatus FlipPreviewRows(const std::vector<std::uint8_t>& bytes, std::vecto
     const std::uint64_t rowSize = width * bytesPerPixel;
     if (kTgaHeaderSize + height * rowSize > bytes.size()) return PreviewStatus::ShortContent;
 
-    image.clear();
-    image.reserve(kTgaHeaderSize + height * rowSize);
-    image.insert(image.end(), bytes.begin(), bytes.begin() + kTgaHeaderSize);
-    for (std::uint64_t row = height; row-- > 0;) {
-        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(kTgaHeaderSize + row * rowSize);
-        image.insert(image.end(), first, first + static_cast<std::ptrdiff_t>(rowSize));
-    }
+    image.resize(static_cast<std::size_t>(kTgaHeaderSize + height * rowSize));
+    std::memcpy(image.data(), bytes.data(), kTgaHeaderSize);
+    std::uint8_t* target = image.data() + kTgaHeaderSize;
+    for (std::uint64_t row = height; row-- > 0; target += rowSize)
+        std::memcpy(target, bytes.data() + kTgaHeaderSize + row * rowSize, static_cast<std::size_t>(rowSize));
     return PreviewStatus::Ok;
 }
 
