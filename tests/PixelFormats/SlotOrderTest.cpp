@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/Support/VtableEntry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,19 +14,7 @@
 namespace Tolk {
 namespace {
 
-// Itanium C++ ABI, 2.3 (member pointers): a pointer to a virtual member
-// function holds 1 + the byte offset of the function's vtable entry in its
-// first word. The vtable entries of a class start with its first virtual
-// function; a virtual destructor takes two entries (complete and deleting),
-// so a slot listed after a destructor appears one entry later.
-template <class Member>
-std::size_t VtableEntry(Member member) {
-    static_assert(sizeof(Member) == 2 * sizeof(std::uintptr_t));
-    std::uintptr_t first = 0;
-    std::memcpy(&first, &member, sizeof first);
-    EXPECT_EQ(first % sizeof(void*), 1u) << "not a virtual member function";
-    return (first - 1) / sizeof(void*);
-}
+using testsupport::VtableEntry;
 
 TEST(SlotOrderTest, PixelFormatHasItsTwentyFourOperationsInOrder) {
     EXPECT_EQ(VtableEntry(&PixelFormat::GetCode), 0u);

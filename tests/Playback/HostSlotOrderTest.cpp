@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Support/VtableEntry.h"
+
 #include "brevane/DXFactory.h"
 
 #include <cstddef>
@@ -20,18 +22,7 @@
 
 namespace {
 
-// Itanium C++ ABI: a pointer to a virtual member function holds 1 + the byte
-// offset of its vtable entry. A virtual destructor takes two entries
-// (complete and deleting), so every slot after a leading destructor sits one
-// entry further on.
-template <class Member>
-std::size_t VtableEntry(Member member) {
-    static_assert(sizeof(Member) == 2 * sizeof(std::uintptr_t));
-    std::uintptr_t first = 0;
-    std::memcpy(&first, &member, sizeof first);
-    EXPECT_EQ(first % sizeof(void*), 1u) << "not a virtual member function";
-    return (first - 1) / sizeof(void*);
-}
+using testsupport::VtableEntry;
 
 // The entry of slot n behind a leading destructor.
 constexpr std::size_t AfterDestructor(std::size_t slot) { return slot + 1; }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace testsupport {
+
+// The vtable entry of a virtual member function. Itanium C++ ABI: a pointer to
+// a virtual member function holds 1 + the byte offset of its vtable entry in
+// its first word. A virtual destructor takes two entries (complete and
+// deleting), so a slot listed after a destructor sits one entry further on.
+template <class Member>
+std::size_t VtableEntry(Member member) {
+    static_assert(sizeof(Member) == 2 * sizeof(std::uintptr_t));
+    std::uintptr_t first = 0;
+    std::memcpy(&first, &member, sizeof first);
+    EXPECT_EQ(first % sizeof(void*), 1u) << "not a virtual member function";
+    return (first - 1) / sizeof(void*);
+}
+
+}  // namespace testsupport
