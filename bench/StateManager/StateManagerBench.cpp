@@ -3,7 +3,9 @@
 // peak heap and the heap it keeps per call, and the current state over 1,
 // 100 and all ergs. The calls repeat their arguments as state-setting calls
 // do, one in five being new; the unique_arguments case gives every call
-// arguments of its own, the worst case for the per-call argument trees.
+// arguments of its own, the worst case for the per-call argument trees; the
+// distinct_states case gives every erg a viewport of its own, so that one
+// pipeline appears with as many dynamic states as it has ergs.
 
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
@@ -117,7 +119,8 @@ std::vector<std::pair<const char*, std::vector<ApiCallArgument>>> StateCalls(std
 // Ergs cycle through the pipelines; each erg's command list has one of four
 // viewport sizes, so a pipeline appears with several dynamic states, and
 // every tenth erg is a dispatch. Four calls precede each erg's own call.
-std::shared_ptr<const Capture> MakeCapture(std::int64_t ergs, std::int64_t pipelines, bool unique) {
+// With distinct set, the viewport width grows with every erg instead.
+std::shared_ptr<const Capture> MakeCapture(std::int64_t ergs, std::int64_t pipelines, bool unique, bool distinct) {
     CaptureBuilder builder;
     std::vector<std::shared_ptr<GraphicsPipelineObject>> graphics;
     for (std::int64_t i = 0; i < pipelines; ++i) graphics.push_back(MakePipeline(100 + static_cast<std::uint64_t>(i)));
@@ -126,7 +129,8 @@ std::shared_ptr<const Capture> MakeCapture(std::int64_t ergs, std::int64_t pipel
     for (std::int64_t erg = 0; erg < ergs; ++erg) {
         const bool dispatch = erg % 10 == 9;
         const std::size_t pipeline = static_cast<std::size_t>(erg % pipelines);
-        const std::uint64_t width = 256 * static_cast<std::uint64_t>(1 + (erg / pipelines) % 4);
+        const std::uint64_t width = distinct ? 256 + static_cast<std::uint64_t>(erg)
+                                             : 256 * static_cast<std::uint64_t>(1 + (erg / pipelines) % 4);
         for (auto& [name, arguments] : StateCalls(erg, dispatch ? 99 : graphics[pipeline]->id, width, unique))
             builder.Call(name, std::move(arguments));
         auto list = std::make_shared<CommandListObject>();
@@ -157,13 +161,13 @@ struct OpenedCapture {
     std::int64_t calls = 0;
 };
 
-OpenedCapture OpenCapture(std::int64_t ergs, std::int64_t pipelines, bool unique) {
-    static std::map<std::tuple<std::int64_t, std::int64_t, bool>, std::shared_ptr<const Capture>> captures;
-    auto& capture = captures[{ergs, pipelines, unique}];
-    const std::string path =
-        "bench:" + std::to_string(ergs) + ":" + std::to_string(pipelines) + (unique ? ":unique" : "");
+OpenedCapture OpenCapture(std::int64_t ergs, std::int64_t pipelines, bool unique, bool distinct) {
+    static std::map<std::tuple<std::int64_t, std::int64_t, bool, bool>, std::shared_ptr<const Capture>> captures;
+    auto& capture = captures[{ergs, pipelines, unique, distinct}];
+    const std::string path = "bench:" + std::to_string(ergs) + ":" + std::to_string(pipelines) +
+                             (unique ? ":unique" : "") + (distinct ? ":distinct" : "");
     if (!capture) {
-        capture = MakeCapture(ergs, pipelines, unique);
+        capture = MakeCapture(ergs, pipelines, unique, distinct);
         RegisterCapture(path, capture);
     }
     return {std::make_shared<ostrum::qel::FrameFile>(path, HostArgument{}, false, Engine()),
@@ -173,7 +177,7 @@ OpenedCapture OpenCapture(std::int64_t ergs, std::int64_t pipelines, bool unique
 void BM_Initialize(benchmark::State& state) {
     const std::int64_t ergs = state.range(0);
     const std::int64_t pipelines = state.range(1);
-    OpenedCapture opened = OpenCapture(ergs, pipelines, state.range(2) != 0);
+    OpenedCapture opened = OpenCapture(ergs, pipelines, state.range(2) != 0, state.range(3) != 0);
     std::int64_t peak = 0;
     std::int64_t kept = 0;
     for (auto _ : state) {
@@ -199,16 +203,18 @@ void BM_Initialize(benchmark::State& state) {
     state.counters["ergs_per_s"] = benchmark::Counter(static_cast<double>(ergs), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Initialize)
-    ->ArgNames({"ergs", "pipelines", "unique_arguments"})
-    ->ArgsProduct({{1000, 10000, 100000}, {50, 500}, {0}})
-    ->Args({100000, 500, 1})
+    ->ArgNames({"ergs", "pipelines", "unique_arguments", "distinct_states"})
+    ->ArgsProduct({{1000, 10000, 100000}, {50, 500}, {0}, {0}})
+    ->Args({100000, 500, 1, 0})
+    ->Args({10000, 1, 0, 1})
+    ->Args({100000, 1, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 // The current state over the first n ergs of a 10^5-erg capture of 500
 // pipelines, one erg range each; 0 selects them all.
 void BM_SetCurrentStateTreeFromRanges(benchmark::State& state) {
-    static OpenedCapture opened = OpenCapture(100000, 500, false);
+    static OpenedCapture opened = OpenCapture(100000, 500, false, false);
     static std::unique_ptr<StateManager> manager = [] {
         auto made = std::make_unique<StateManager>(std::weak_ptr<IFrameFile>(opened.frameFile));
         made->Initialize(nullptr);
