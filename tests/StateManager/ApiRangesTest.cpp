@@ -47,6 +47,16 @@ TEST_F(ClippingTest, RangesOfOtherTypesAreCutAtTheLastErg) {
     EXPECT_THAT(opened.manager->GetApiRanges(2), ElementsAre(ApiRange{2, 0, 10}, ApiRange{2, 11, 20}));
 }
 
+TEST(ApiRanges, WithoutErgsNoRangeIsCut) {
+    Frame frame;
+    CallsUpTo(frame, 31);
+    frame.builder.Range(5, 15, 30, nullptr);
+    frame.builder.Range(12, 40, 50, nullptr);
+    const Opened opened = Open(frame.builder.Build());
+    EXPECT_THAT(opened.manager->GetApiRanges(5), ElementsAre(ApiRange{5, 15, 30}));
+    EXPECT_THAT(opened.manager->GetApiRanges(12), ElementsAre(ApiRange{12, 40, 50}));
+}
+
 TEST_F(ClippingTest, FindApiRangeAnswersTheRangeHoldingTheIndex) {
     const Opened opened = Open(frame.builder.Build());
     StateManager& manager = *opened.manager;
