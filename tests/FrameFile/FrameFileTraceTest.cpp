@@ -3,10 +3,8 @@
 // traced call and makes that call before any case is measured.
 
 #include "CaptureFixtures.h"
-#include "StandIns/Tracing/CollectorReport.h"
-#include "Utils/Tracing/TraceApi.h"
+#include "tests/Support/TraceEvents.h"
 
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <functional>
@@ -16,23 +14,13 @@
 
 namespace {
 
+using testsupport::Begin;
+using testsupport::kEnd;
+
 using namespace fixtures;
 using ostrum::qel::ErgStateRecord;
 using ostrum::qel::FrameFile;
 
-const bool kCollectorSet = setenv(Tolk::Trace::kLibraryVariable, TRACE_COLLECTOR_PATH, 1) == 0;
-
-std::vector<std::string> CollectorEvents() {
-    void* const collector = dlopen(TRACE_COLLECTOR_PATH, RTLD_NOW | RTLD_NOLOAD);
-    if (!collector) return {};
-    auto* const report = reinterpret_cast<CollectorReportFunction*>(dlsym(collector, kCollectorReportExport));
-    std::vector<std::string> events = report ? report().events : std::vector<std::string>{};
-    dlclose(collector);
-    return events;
-}
-
-std::string Begin(const std::string& task) { return "begin tolk.internal.low-level " + task; }
-const std::string kEnd = "end tolk.internal.low-level";
 
 CaptureBuilder OneDraw() {
     CaptureBuilder builder;
@@ -51,10 +39,7 @@ protected:
 
     // The events of one call.
     std::vector<std::string> EventsOf(const std::function<void(FrameFileTrace&)>& call) {
-        const std::size_t before = CollectorEvents().size();
-        call(*this);
-        const std::vector<std::string> events = CollectorEvents();
-        return {events.begin() + static_cast<std::ptrdiff_t>(before), events.end()};
+        return testsupport::EventsOf([&] { call(*this); });
     }
 
 public:
@@ -63,8 +48,8 @@ public:
 };
 
 TEST_F(FrameFileTrace, OperationsOpenTheirTasks) {
-    ASSERT_TRUE(kCollectorSet);
-    ASSERT_FALSE(CollectorEvents().empty());
+    ASSERT_TRUE(testsupport::kTraceCollectorSet);
+    ASSERT_FALSE(testsupport::CollectorEvents().empty());
     const struct {
         const char* name;
         std::function<void(FrameFileTrace&)> call;

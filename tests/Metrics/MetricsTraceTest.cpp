@@ -5,14 +5,12 @@
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/Playback.h"
 #include "CapturePlayback/DX12/playback/skorne/utils/metric_converter.h"
-#include "StandIns/Tracing/CollectorReport.h"
-#include "Utils/Tracing/TraceApi.h"
 #include "tests/Metrics/MetricEngine.h"
 #include "tests/Metrics/MetricsTestSupport.h"
+#include "tests/Support/TraceEvents.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <functional>
@@ -22,21 +20,11 @@
 
 namespace {
 
+using testsupport::Begin;
+using testsupport::kEnd;
+
 using ostrum::qel::Playback;
 
-const bool kCollectorSet = setenv(Tolk::Trace::kLibraryVariable, TRACE_COLLECTOR_PATH, 1) == 0;
-
-std::vector<std::string> CollectorEvents() {
-    void* const collector = dlopen(TRACE_COLLECTOR_PATH, RTLD_NOW | RTLD_NOLOAD);
-    if (!collector) return {};
-    auto* const report = reinterpret_cast<CollectorReportFunction*>(dlsym(collector, kCollectorReportExport));
-    std::vector<std::string> events = report ? report().events : std::vector<std::string>{};
-    dlclose(collector);
-    return events;
-}
-
-std::string Begin(const std::string& task) { return "begin tolk.internal.low-level " + task; }
-const std::string kEnd = "end tolk.internal.low-level";
 const std::string kSummary = Begin("ostrum::SummarizeTimingMetricsByMask");
 const std::string kAvailable = Begin("ostrum::qel::Playback::GetAvailableMetrics");
 
@@ -51,10 +39,7 @@ public:
     }
 
     std::vector<std::string> EventsOf(const std::function<void(MetricTrace&)>& call) {
-        const std::size_t before = CollectorEvents().size();
-        call(*this);
-        const std::vector<std::string> events = CollectorEvents();
-        return {events.begin() + static_cast<std::ptrdiff_t>(before), events.end()};
+        return testsupport::EventsOf([&] { call(*this); });
     }
 
     std::shared_ptr<MetricsTest::MetricEngineState> engine = std::make_shared<MetricsTest::MetricEngineState>();
@@ -68,8 +53,8 @@ public:
 };
 
 TEST_F(MetricTrace, CollectorIsBound) {
-    ASSERT_TRUE(kCollectorSet);
-    EXPECT_FALSE(CollectorEvents().empty());
+    ASSERT_TRUE(testsupport::kTraceCollectorSet);
+    EXPECT_FALSE(testsupport::CollectorEvents().empty());
 }
 
 struct TraceCase {

@@ -9,18 +9,16 @@
 #include "CapturePlayback/DX12/playback/skorne/playback/Playback.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/StateInstance.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
-#include "StandIns/Tracing/CollectorReport.h"
-#include "Utils/Tracing/TraceApi.h"
 #include "tests/Playback/CountingEngineControls.h"
 #include "tests/Playback/FakeEngine.h"
 #include "tests/Playback/FakePlayer.h"
+#include "tests/Support/TraceEvents.h"
 
 #include <IDevice.h>
 #include <IStateManager.h>
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,23 +30,13 @@
 
 namespace {
 
+using testsupport::Begin;
+using testsupport::kEnd;
+
 using ostrum::qel::EngineLibrary;
 using ostrum::qel::Factory;
 using ostrum::qel::Playback;
 
-const bool kCollectorSet = setenv(Tolk::Trace::kLibraryVariable, TRACE_COLLECTOR_PATH, 1) == 0;
-
-std::vector<std::string> CollectorEvents() {
-    void* const collector = dlopen(TRACE_COLLECTOR_PATH, RTLD_NOW | RTLD_NOLOAD);
-    if (!collector) return {};
-    auto* const report = reinterpret_cast<CollectorReportFunction*>(dlsym(collector, kCollectorReportExport));
-    std::vector<std::string> events = report ? report().events : std::vector<std::string>{};
-    dlclose(collector);
-    return events;
-}
-
-std::string Begin(const std::string& task) { return "begin tolk.internal.low-level " + task; }
-const std::string kEnd = "end tolk.internal.low-level";
 
 // A factory over the counting engine, and a playback over the fake engine.
 class TraceFixture : public ::testing::Test {
@@ -64,10 +52,7 @@ public:
 
     // The events of one call.
     std::vector<std::string> EventsOf(const std::function<void(TraceFixture&)>& call) {
-        const std::size_t before = CollectorEvents().size();
-        call(*this);
-        const std::vector<std::string> events = CollectorEvents();
-        return {events.begin() + static_cast<std::ptrdiff_t>(before), events.end()};
+        return testsupport::EventsOf([&] { call(*this); });
     }
 
     int sockets[2] = {-1, -1};
@@ -82,8 +67,8 @@ public:
 };
 
 TEST_F(TraceFixture, CollectorIsBound) {
-    ASSERT_TRUE(kCollectorSet);
-    EXPECT_FALSE(CollectorEvents().empty());
+    ASSERT_TRUE(testsupport::kTraceCollectorSet);
+    EXPECT_FALSE(testsupport::CollectorEvents().empty());
 }
 
 struct TraceCase {
