@@ -102,6 +102,7 @@ TEST(ApiRanges, AFrameFileWithoutEngineObjectLeavesTheTableEmpty) {
     Alerts alerts;
     manager.Initialize(nullptr);
     EXPECT_THAT(alerts.Messages(), ElementsAre("pDXFrameFile: "));
+    EXPECT_THAT(alerts.Functions(), ElementsAre("ostrum::qel::StateManager::FillApiRanges"));
     EXPECT_THROW(manager.GetApiRanges(2), std::out_of_range);
     EXPECT_TRUE(manager.GetStateGroups().empty());
 }

@@ -120,4 +120,10 @@ std::vector<std::string> Alerts::Messages() const {
     return messages;
 }
 
+std::vector<std::string> Alerts::Functions() const {
+    std::vector<std::string> functions;
+    for (const auto& entry : m_logger.Entries()) functions.push_back(entry.function);
+    return functions;
+}
+
 }  // namespace StateManagerTest

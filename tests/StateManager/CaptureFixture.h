@@ -80,6 +80,8 @@ public:
     Alerts& operator=(const Alerts&) = delete;
 
     std::vector<std::string> Messages() const;
+    // The function each alert names.
+    std::vector<std::string> Functions() const;
 
 private:
     TestHost::RecordingConsoleLogger m_logger;

@@ -175,6 +175,7 @@ TEST(Programs, AnErgWithoutACommandListIsReported) {
         Alerts alerts;
         ExpectNotFound(opened.manager->GetProgramForRange({2, end, end}));
         EXPECT_THAT(alerts.Messages(), ElementsAre(entry.alert));
+        EXPECT_THAT(alerts.Functions(), ElementsAre("ostrum::qel::StateManager::GetProgramForRange"));
     }
 }
 

@@ -7,6 +7,8 @@ namespace StateManagerTest {
 namespace {
 
 using ::testing::Contains;
+using ::testing::Each;
+using ::testing::Eq;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -116,6 +118,7 @@ TEST_F(StateGroupsTest, ResetResourcesStopsAtANonErgRangeAndSkipsRangesPastTheCa
 
     EXPECT_TRUE(manager().ResetResources({Erg(third), Erg(1000)}));
     EXPECT_THAT(alerts.Messages(), Contains("(size_t)range.end_api_index < m_stateGroups.size(): "));
+    EXPECT_THAT(alerts.Functions(), Each(Eq("ostrum::qel::StateManager::ResetResourceTrees")));
     EXPECT_FALSE(opened.Group(third).resources->IsNodeModified(nullptr));
 }
 
