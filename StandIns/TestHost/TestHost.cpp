@@ -93,6 +93,12 @@ void RemoveConsoleLoggers() { ListenerHead().store(nullptr, std::memory_order_re
 
 void* FindSingleton(const char* name) { return GetRegistry().Get(name, nullptr, nullptr); }
 
+std::vector<std::string> AlertCapture::Messages() const {
+    std::vector<std::string> messages;
+    for (const auto& entry : m_logger.Entries()) messages.push_back(entry.message);
+    return messages;
+}
+
 }  // namespace TestHost
 
 extern "C" __attribute__((visibility("default"))) void* StaticSingletonFactory(const char* name, void* (*create)(),

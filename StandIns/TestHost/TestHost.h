@@ -38,6 +38,21 @@ void InstallConsoleLogger(IConsoleLogger& listener);
 // Empties the chain. Call while no thread alerts.
 void RemoveConsoleLoggers();
 
+// Records the alerts written while it lives, at the head of the chain.
+class AlertCapture {
+public:
+    AlertCapture() { InstallConsoleLogger(m_logger); }
+    ~AlertCapture() { RemoveConsoleLoggers(); }
+    AlertCapture(const AlertCapture&) = delete;
+    AlertCapture& operator=(const AlertCapture&) = delete;
+
+    std::vector<RecordingConsoleLogger::Entry> Entries() const { return m_logger.Entries(); }
+    std::vector<std::string> Messages() const;
+
+private:
+    RecordingConsoleLogger m_logger;
+};
+
 // The object registered under the name, or null.
 void* FindSingleton(const char* name);
 

@@ -13,24 +13,7 @@
 
 namespace MetricsTest {
 
-// Keeps the alerts written while it lives.
-class AlertCapture {
-public:
-    AlertCapture() { TestHost::InstallConsoleLogger(m_logger); }
-    ~AlertCapture() { TestHost::RemoveConsoleLoggers(); }
-    AlertCapture(const AlertCapture&) = delete;
-    AlertCapture& operator=(const AlertCapture&) = delete;
-
-    std::vector<TestHost::RecordingConsoleLogger::Entry> Entries() const { return m_logger.Entries(); }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> messages;
-        for (const auto& entry : m_logger.Entries()) messages.push_back(entry.message);
-        return messages;
-    }
-
-private:
-    TestHost::RecordingConsoleLogger m_logger;
-};
+using AlertCapture = TestHost::AlertCapture;
 
 // Exact equality, with NaN equal to NaN.
 inline bool SameNumber(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }

@@ -9,20 +9,7 @@
 
 namespace PlaybackTest {
 
-// Keeps the alerts written while it lives.
-class AlertCapture {
-public:
-    AlertCapture();
-    ~AlertCapture();
-    AlertCapture(const AlertCapture&) = delete;
-    AlertCapture& operator=(const AlertCapture&) = delete;
-
-    std::vector<std::string> Messages() const;
-    std::vector<TestHost::RecordingConsoleLogger::Entry> Entries() const { return m_logger.Entries(); }
-
-private:
-    TestHost::RecordingConsoleLogger m_logger;
-};
+using AlertCapture = TestHost::AlertCapture;
 
 // The code of the handle's record; 0 for Ok and Fail.
 std::uint32_t CodeOf(error::result_t result);

@@ -42,14 +42,4 @@ void RecordingListener::OnAttributeReset(IAttr* attribute) {
     events.push_back({"attribute reset", attribute, CVariant()});
 }
 
-AlertCapture::AlertCapture() { TestHost::InstallConsoleLogger(m_logger); }
-
-AlertCapture::~AlertCapture() { TestHost::RemoveConsoleLoggers(); }
-
-std::vector<std::string> AlertCapture::Messages() const {
-    std::vector<std::string> messages;
-    for (const auto& entry : m_logger.Entries()) messages.push_back(entry.message);
-    return messages;
-}
-
 }  // namespace StateTreeTest

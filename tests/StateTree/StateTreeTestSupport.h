@@ -48,19 +48,6 @@ public:
     std::vector<Event> events;
 };
 
-// Keeps the alerts written while it lives.
-class AlertCapture {
-public:
-    AlertCapture();
-    ~AlertCapture();
-    AlertCapture(const AlertCapture&) = delete;
-    AlertCapture& operator=(const AlertCapture&) = delete;
-
-    std::vector<std::string> Messages() const;
-    std::vector<TestHost::RecordingConsoleLogger::Entry> Entries() const { return m_logger.Entries(); }
-
-private:
-    TestHost::RecordingConsoleLogger m_logger;
-};
+using AlertCapture = TestHost::AlertCapture;
 
 }  // namespace StateTreeTest
