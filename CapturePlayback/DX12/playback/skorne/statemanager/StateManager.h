@@ -141,8 +141,8 @@ private:
     // Calls of equal name and arguments share one argument tree; each call
     // keeps a layer of its own over it. The table lives while Initialize runs.
     void BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index, ArgumentTreeTable& shared);
-    // Captures the state of every erg of kind 1 to 4 that ends before the
-    // last call, and records its program at its end index.
+    // Captures the state of every erg of kind 1 to 4 that ends at one of the
+    // calls, and records its program at its end index.
     ErgRecords CaptureErgStates(FrameFile& frameFile, const std::vector<std::shared_ptr<IDXApiRange>>& ergs,
                                 std::uint64_t callCount);
     // Per erg with captured state: its state layer over the tree shared by
