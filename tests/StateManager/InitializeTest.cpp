@@ -117,6 +117,43 @@ TEST(Initialize, AComputeErgShowsComputeStateOnly) {
     EXPECT_EQ(opened.Value(state, "DX Experiments/Disable Event(s)", "_is-visible"), Bool(true));
 }
 
+// What each kind of captured erg shows of the default state.
+struct KindVisibilityCase {
+    std::uint32_t kind;
+    bool graphics;
+    bool compute;
+    bool drawExperiments;
+};
+
+TEST(Initialize, TheErgKindDecidesWhichStateIsShown) {
+    const KindVisibilityCase cases[] = {
+        {1, true, false, true},
+        {2, false, true, false},
+        {3, false, false, false},
+        {4, false, false, false},
+    };
+    for (const KindVisibilityCase& entry : cases) {
+        SCOPED_TRACE(entry.kind);
+        Frame frame;
+        auto list = frame.List(frame.Pipeline(7));
+        list->compute = frame.ComputePipeline(8);
+        const std::uint32_t end = frame.Erg(entry.kind, list);
+        const Opened opened = Open(frame.builder.Build());
+        const auto& state = opened.Group(end).state;
+        ASSERT_TRUE(state);
+        EXPECT_EQ(opened.Value(state, "State", "_is-visible"), Bool(entry.graphics));
+        EXPECT_EQ(opened.Value(state, "State/RT7 Blending", "_is-visible"), Bool(entry.graphics));
+        EXPECT_EQ(opened.Value(state, "State/Viewport 0", "_is-visible"), Bool(entry.graphics));
+        EXPECT_EQ(opened.Value(state, "Compute State", "_is-visible"), Bool(entry.compute));
+        for (const char* experiment : {"Texture 2x2", "Simple PS", "Scissor 1x1"}) {
+            EXPECT_EQ(opened.Value(state, std::string("DX Experiments/") + experiment, "_is-visible"),
+                      Bool(entry.drawExperiments))
+                << experiment;
+        }
+        EXPECT_EQ(opened.Value(state, "DX Experiments/Disable Event(s)", "_is-visible"), Bool(true));
+    }
+}
+
 TEST(Initialize, ADrawShowsItsViewportsScissorsAndValues) {
     Frame frame;
     auto pipeline = frame.Pipeline(7);
