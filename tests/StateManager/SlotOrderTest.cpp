@@ -1,4 +1,5 @@
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
+#include "tests/Support/VtableEntry.h"
 
 #include <IStateBlock.h>
 #include <IStateManager.h>
@@ -6,23 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
 
-// Itanium C++ ABI: a pointer to a virtual member function holds 1 + the byte
-// offset of its vtable entry in its first word. A virtual destructor takes two
-// entries (complete and deleting), so slots after it appear one entry later.
-template <class Member>
-std::size_t VtableEntry(Member member) {
-    static_assert(sizeof(Member) == 2 * sizeof(std::uintptr_t));
-    std::uintptr_t first = 0;
-    std::memcpy(&first, &member, sizeof first);
-    EXPECT_EQ(first % sizeof(void*), 1u) << "not a virtual member function";
-    return (first - 1) / sizeof(void*);
-}
+using testsupport::VtableEntry;
 
 struct SlotCase {
     const char* operation;
