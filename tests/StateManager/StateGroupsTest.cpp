@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace StateManagerTest {
 namespace {
 
@@ -142,6 +144,10 @@ TEST_F(StateGroupsTest, ResetResourcesDropsOverridesEvenWithoutLayerEdits) {
     manager().SetProgramOverride({8, 1}, {Erg(third)}, "edited", 0);
     EXPECT_TRUE(manager().ResetResources({Erg(third)}));
     EXPECT_EQ(opened.frameFile->GetProgramOverride(third, 8, 1, 0), "");
+}
+
+TEST_F(StateGroupsTest, AnOverrideTheFrameFileRefusesLeavesTheManagerWithItsException) {
+    EXPECT_THROW(manager().SetProgramOverride({1, 1}, {Erg(call)}, "edited", 0), std::out_of_range);
 }
 
 TEST_F(StateGroupsTest, ArgumentEditsStayInTheirCallsLayer) {
