@@ -27,12 +27,13 @@ public:
         if (m_rowPitch == 0) m_rowPitch = SaturatingMultiply(m_size.width, kElementSize);
         const std::uint64_t covered = SaturatingMultiply(m_size.height, m_rowPitch);
         if (covered < m_data.size()) m_data = m_data.SubRange(0, covered);
+        m_elementLimit = m_data.size() >= kElementSize ? m_data.size() - kElementSize + 1 : 0;
         m_value.format = format;
     }
 
     Dimensions GetDimensions() const override { return m_size; }
     // Final: every stream over this base ends where its bytes end.
-    bool IsAtEnd() const final { return !FitsWithin(m_offset, kElementSize, m_data.size()); }
+    bool IsAtEnd() const final { return m_offset >= m_elementLimit; }
     PixelPosition GetPosition() const override { return m_position; }
 
     void Seek(const PixelPosition& position) override {
@@ -94,6 +95,8 @@ protected:
     Dimensions m_size;
     std::uint64_t m_rowPitch;
     std::uint64_t m_offset = 0;
+    // Offsets below this one start a whole element inside the bytes.
+    std::uint64_t m_elementLimit = 0;
     PixelPosition m_position;
     PixelValue m_value;
 
