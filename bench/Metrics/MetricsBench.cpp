@@ -10,48 +10,16 @@
 #include "CapturePlayback/DX12/playback/skorne/playback/Playback.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/PlaybackMetrics.h"
 #include "CapturePlayback/DX12/playback/skorne/utils/metric_converter.h"
+#include "bench/Support/HeapCounter.h"
 #include "tests/Metrics/MetricEngine.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
-namespace {
-
-// Heap accounting of every C++ allocation of the program.
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void* Allocate(std::size_t size) {
-    void* block = std::malloc(size ? size : 1);
-    if (!block) throw std::bad_alloc();
-    const std::int64_t live = g_live += static_cast<std::int64_t>(malloc_usable_size(block));
-    std::int64_t peak = g_peak.load(std::memory_order_relaxed);
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return block;
-}
-
-void Release(void* block) {
-    if (!block) return;
-    g_live -= static_cast<std::int64_t>(malloc_usable_size(block));
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete[](void* block) noexcept { Release(block); }
-void operator delete(void* block, std::size_t) noexcept { Release(block); }
-void operator delete[](void* block, std::size_t) noexcept { Release(block); }
 
 namespace {
 
@@ -101,8 +69,7 @@ void BM_GetMetricValues(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         MetricRequest request = prepared;
-        const std::int64_t before = g_live.load();
-        g_peak = before;
+        const std::int64_t before = benchsupport::ResetHeapPeak();
         state.ResumeTiming();
         const auto started = std::chrono::steady_clock::now();
         const error::result_t result = playback.GetMetricValues(request, nullptr);
@@ -110,7 +77,7 @@ void BM_GetMetricValues(benchmark::State& state) {
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
         if (result != error::Ok) state.SkipWithError("GetMetricValues failed");
         benchmark::DoNotOptimize(request.result.data());
-        peak = std::max(peak, g_peak.load() - before);
+        peak = std::max(peak, benchsupport::HeapPeak() - before);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = static_cast<double>(engine->playNanoseconds) / iterations / 1e6;

@@ -10,55 +10,19 @@
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 #include "Utils/PAL/DynamicLibrary.h"
+#include "bench/Support/HeapCounter.h"
 #include "brevane/standin/Capture.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-namespace {
-
-// Heap accounting of every C++ allocation of the program.
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void Count(void* block) {
-    const std::int64_t live = g_live += static_cast<std::int64_t>(malloc_usable_size(block));
-    std::int64_t peak = g_peak.load(std::memory_order_relaxed);
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-}
-
-void* Allocate(std::size_t size) {
-    void* block = std::malloc(size ? size : 1);
-    if (!block) throw std::bad_alloc();
-    Count(block);
-    return block;
-}
-
-void Release(void* block) {
-    if (!block) return;
-    g_live -= static_cast<std::int64_t>(malloc_usable_size(block));
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete[](void* block) noexcept { Release(block); }
-void operator delete(void* block, std::size_t) noexcept { Release(block); }
-void operator delete[](void* block, std::size_t) noexcept { Release(block); }
 
 namespace {
 
@@ -183,15 +147,14 @@ void BM_Initialize(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto manager = std::make_unique<StateManager>(std::weak_ptr<IFrameFile>(opened.frameFile));
-        const std::int64_t before = g_live.load();
-        g_peak = before;
+        const std::int64_t before = benchsupport::ResetHeapPeak();
         state.ResumeTiming();
 
         manager->Initialize(nullptr);
 
         state.PauseTiming();
-        peak = g_peak.load() - before;
-        kept = g_live.load() - before;
+        peak = benchsupport::HeapPeak() - before;
+        kept = benchsupport::HeapLive() - before;
         benchmark::DoNotOptimize(manager->GetStateGroups().data());
         manager.reset();
         state.ResumeTiming();

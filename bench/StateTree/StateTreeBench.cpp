@@ -16,47 +16,17 @@
 #include "Utils/VariantTree/VariantTree.h"
 #include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
 #include "Utils/VariantTree/VariantTreeSerialization.h"
+#include "bench/Support/HeapCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
-namespace {
-
-std::atomic<std::int64_t> g_liveBytes{0};
-std::atomic<std::int64_t> g_peakBytes{0};
-
-void CountAllocation(std::int64_t bytes) {
-    const std::int64_t live = g_liveBytes.fetch_add(bytes) + bytes;
-    std::int64_t peak = g_peakBytes.load();
-    while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live)) {
-    }
-}
-
-}  // namespace
-
-// Every block carries its size in front, so that frees can be counted.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
-    if (!block) throw std::bad_alloc();
-    *block = size;
-    CountAllocation(static_cast<std::int64_t>(size));
-    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
-}
-[[gnu::noinline]] void operator delete(void* pointer) noexcept {
-    if (!pointer) return;
-    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
-    g_liveBytes.fetch_sub(static_cast<std::int64_t>(*block));
-    std::free(block);
-}
-void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
 
 namespace {
 
@@ -108,11 +78,10 @@ void BM_MergeLayers(benchmark::State& state) {
 
     std::int64_t peak = 0;
     for (auto _ : state) {
-        const std::int64_t before = g_liveBytes.load();
-        g_peakBytes.store(before);
+        const std::int64_t before = benchsupport::ResetHeapPeak();
         StateTree merged(layers);
         benchmark::DoNotOptimize(merged.GetDiffTree().GetRecords().size());
-        peak = std::max(peak, g_peakBytes.load() - before);
+        peak = std::max(peak, benchsupport::HeapPeak() - before);
     }
     const double edits = static_cast<double>(layerCount * editsPerLayer);
     state.SetComplexityN(static_cast<benchmark::IterationCount>(edits));
