@@ -13,15 +13,7 @@ namespace {
 
 using testsupport::VtableEntry;
 
-struct SlotCase {
-    const char* operation;
-    std::size_t entry;
-    std::size_t expected;
-};
-
-void ExpectSlots(const std::vector<SlotCase>& cases) {
-    for (const SlotCase& c : cases) EXPECT_EQ(c.entry, c.expected) << c.operation;
-}
+using testsupport::ExpectSlots;
 
 // The host calls the state manager by position: slots 0 to 29, the destructor
 // at slot 30, then the plural range queries.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace testsupport {
 
@@ -19,6 +20,17 @@ std::size_t VtableEntry(Member member) {
     std::memcpy(&first, &member, sizeof first);
     EXPECT_EQ(first % sizeof(void*), 1u) << "not a virtual member function";
     return (first - 1) / sizeof(void*);
+}
+
+// One operation's vtable entry and the entry its callers expect.
+struct SlotCase {
+    const char* operation;
+    std::size_t entry;
+    std::size_t expected;
+};
+
+inline void ExpectSlots(const std::vector<SlotCase>& cases) {
+    for (const SlotCase& c : cases) EXPECT_EQ(c.entry, c.expected) << c.operation;
 }
 
 }  // namespace testsupport

@@ -21,15 +21,7 @@ using IHolder = CVariant::IHolder;
 
 using testsupport::VtableEntry;
 
-struct SlotCase {
-    const char* operation;
-    std::size_t entry;
-    std::size_t expected;
-};
-
-void ExpectSlots(const std::vector<SlotCase>& cases) {
-    for (const SlotCase& c : cases) EXPECT_EQ(c.entry, c.expected) << c.operation;
-}
+using testsupport::ExpectSlots;
 
 // Variants made in other modules are used through these slots.
 TEST(SlotOrder, HolderOperations) {
