@@ -37,3 +37,20 @@ function(skorne_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} benchmark::benchmark benchmark::benchmark_main)
   skorne_set_warnings(${name})
 endfunction()
+
+# An object library of one source per header that includes just that header,
+# so that each header is shown to compile on its own. Headers are given from
+# the repository root.
+function(skorne_add_header_check name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBRARIES" ${ARGN})
+  set(sources)
+  foreach(header IN LISTS ARG_HEADERS)
+    string(MAKE_C_IDENTIFIER ${header} stem)
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}/${stem}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+    list(APPEND sources ${source})
+  endforeach()
+  add_library(${name} OBJECT ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  skorne_set_warnings(${name})
+endfunction()
