@@ -9,8 +9,8 @@
 
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
-#include "Utils/PAL/DynamicLibrary.h"
 #include "bench/Support/HeapCounter.h"
+#include "tests/StateManager/EngineFactory.h"
 #include "brevane/standin/Capture.h"
 
 #include <benchmark/benchmark.h>
@@ -28,20 +28,9 @@ namespace {
 
 using namespace brevane::standin;
 using ostrum::qel::StateManager;
+using StateManagerTest::Engine;
 
 constexpr int kCallsPerErg = 5;
-
-IDXFactory* Engine() {
-    static IDXFactory* const factory = [] {
-        OS_UTILS::CDynamicLibrary engine;
-        IDXFactory* made = nullptr;
-        if (!engine.Load(StateManager::kEngineLibrary, StateManager::kEngineLoadFlags)) return made;
-        auto create = reinterpret_cast<CreateDXFactoryFunction>(engine.GetSymbol(brevane::kCreateFactoryExport));
-        if (create) create(&made);
-        return made;
-    }();
-    return factory;
-}
 
 std::shared_ptr<GraphicsPipelineObject> MakePipeline(std::uint64_t id) {
     auto pipeline = std::make_shared<GraphicsPipelineObject>();

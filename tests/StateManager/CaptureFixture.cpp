@@ -1,6 +1,5 @@
 #include "tests/StateManager/CaptureFixture.h"
 
-#include "Utils/PAL/DynamicLibrary.h"
 #include "Utils/VariantTree/PathIndex.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +16,6 @@ INode* NodeAt(const Tolk::IVariantTreeNavigator& tree, const std::string& path) 
 }
 
 }  // namespace
-
-IDXFactory* Engine() {
-    static IDXFactory* const factory = [] {
-        OS_UTILS::CDynamicLibrary engine;
-        IDXFactory* made = nullptr;
-        if (!engine.Load(StateManager::kEngineLibrary, StateManager::kEngineLoadFlags)) return made;
-        auto create = reinterpret_cast<CreateDXFactoryFunction>(engine.GetSymbol(brevane::kCreateFactoryExport));
-        if (create) create(&made);
-        return made;
-    }();
-    return factory;
-}
 
 Opened Open(const std::shared_ptr<const brevane::standin::Capture>& capture, const DeviceInformation* device) {
     static int captures = 0;

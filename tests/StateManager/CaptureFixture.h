@@ -4,6 +4,7 @@
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 #include "StandIns/TestHost/TestHost.h"
 #include "brevane/standin/Capture.h"
+#include "tests/StateManager/EngineFactory.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,8 +22,6 @@ using Tolk::CVariant;
 using INode = Tolk::IVariantTreeNavigator::INode;
 using IAttr = Tolk::IVariantTreeNavigator::IAttr;
 
-// The stand-in engine's factory, loaded from beside the test program.
-IDXFactory* Engine();
 
 // A capture opened through a frame file of this module and a state manager
 // initialised over it.
