@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# build.sh KIND: configures and builds build/KIND (release, asan or tsan).
+# build.sh KIND [ARGS...]: configures and builds build/KIND (release, asan or tsan)
+# with JOBS parallel jobs (all cores by default); ARGS go to cmake --build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -10,4 +11,4 @@ case "$kind" in
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$kind" -G Ninja -DSKORNE_WERROR=ON "${extra[@]}" >/dev/null
-cmake --build "$root/build/$kind" --parallel "$(nproc)" "${@:2}"
+cmake --build "$root/build/$kind" --parallel "${JOBS:-$(nproc)}" "${@:2}"
