@@ -1,0 +1,331 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <typeinfo>
+
+#include "PixelFormats/BlockCompressed/BlockStruct.h"
+#include "PixelFormats/Core/CheckedArithmetic.h"
+#include "PixelFormats/Core/FillBytes.h"
+#include "PixelFormats/Core/InputPixelStreamBase.h"
+#include "PixelFormats/Core/PixelFormatCommon.h"
+#include "PixelFormats/Core/SinglePlanePixelFormat.h"
+
+namespace Tolk {
+
+// The operations of a block-compressed one-plane format that depend on its
+// block struct B only. The format is read-only: it decodes, measures and fills
+// whole blocks, and has no output stream. A plane is ceil(width / W) x
+// ceil(height / H) blocks; a row pitch of 0 means one row of blocks without gaps.
+template <BlockStruct B>
+class BlockCompressedPixelFormatBase : public SinglePlanePixelFormat {
+public:
+    using PixelBlock = typename B::PixelBlock;
+    static constexpr std::uint64_t kBlockBytes = sizeof(PixelBlock);
+    static constexpr std::uint32_t kBlockWidth = B::kBlockWidth;
+    static constexpr std::uint32_t kBlockHeight = B::kBlockHeight;
+    static constexpr std::uint32_t kTexelsPerBlock = kBlockWidth * kBlockHeight;
+    // Keeps ceil(width / W) below 2^63, so block columns stay signed 64-bit numbers.
+    static_assert(kBlockWidth >= 2);
+
+    // Blocks that cover `texels` texels at `perBlock` texels a block.
+    static constexpr std::uint64_t BlockCount(std::uint64_t texels, std::uint32_t perBlock) noexcept {
+        return texels / perBlock + (texels % perBlock != 0 ? 1 : 0);
+    }
+
+    class InputPixelStream;
+
+    bool IsWritable() const override { return false; }
+    std::uint64_t GetChannelMask() const override { return B::kChannels.mask; }
+    std::uint64_t GetFloatChannelMask() const override { return B::kChannels.floatMask; }
+    const std::uint64_t* GetChannels() const override { return B::kChannels.list.data(); }
+    const double* GetMinValues() const override { return B::kChannels.minValues.data(); }
+    const double* GetMaxValues() const override { return B::kChannels.maxValues.data(); }
+
+    std::uint64_t GetPlaneSize(std::uint64_t plane, const Dimensions& size) const override {
+        if (plane != 0) return 0;
+        return SaturatingMultiply(
+            SaturatingMultiply(BlockCount(size.width, kBlockWidth), BlockCount(size.height, kBlockHeight)),
+            kBlockBytes);
+    }
+
+    const std::type_info& GetPixelType() const override { return typeid(B); }
+
+    InputPixelStreamPtr CreatePlaneInputStream(const PlaneDesc& plane) const override {
+        return std::make_unique<InputPixelStream>(this, plane);
+    }
+
+    // One walk of a stream over the plane. The first texel seeds all nine
+    // entries of both arrays; later texels lower or raise B's channels only,
+    // with strict comparisons, so a NaN never replaces a bound. A plane with
+    // no texel to report leaves the record as it was.
+    void ComputePlaneStats(ChannelStats& stats, const PlaneDesc& plane) const override;
+
+    OutputPixelStreamPtr CreatePlaneOutputStream(const PlaneDesc&) const override { return nullptr; }
+
+    // Mode 1 writes B's fill block into every block of the plane whose bytes
+    // lie wholly inside the range; the bytes between block rows are left.
+    // Any other mode zeroes every byte of the range.
+    void FillPlane(const PlaneDesc& plane, std::uint64_t mode) const override;
+
+protected:
+    constexpr BlockCompressedPixelFormatBase() = default;
+    ~BlockCompressedPixelFormatBase() = default;
+};
+
+// The block input stream: hands out the texels of a plane block by block, the
+// blocks left to right and then top to bottom, the texels of each block in B's
+// texel order, skipping texels outside the plane. A block is decoded when the
+// walk or a Seek enters it, and never twice in a row. Once the walk reaches a
+// block whose bytes are not all in the data, the stream is at its end: Read
+// answers zeros at (-1, -1) and moves no more.
+template <BlockStruct B>
+class BlockCompressedPixelFormatBase<B>::InputPixelStream final : public InputPixelStreamBase<PixelBlock> {
+    using Base = InputPixelStreamBase<PixelBlock>;
+
+public:
+    InputPixelStream(const IPixelFormatInternal* format, const PlaneDesc& plane)
+        : Base(format, plane), m_blocksPerRow(static_cast<std::int64_t>(BlockCount(plane.size.width, kBlockWidth))) {
+        // The base cut the bytes at height x width x block bytes, which keeps
+        // every block row; the walk steps one row of blocks at a time.
+        if (plane.rowPitch == 0)
+            this->m_rowPitch = SaturatingMultiply(static_cast<std::uint64_t>(m_blocksPerRow), kBlockBytes);
+        EnterBlock();
+    }
+
+    const PixelValue* Read() override {
+        if (this->IsAtEnd()) [[unlikely]] {
+            this->ClearValues();
+            this->m_value.x = -1;
+            this->m_value.y = -1;
+            return &this->m_value;
+        }
+        B::ReadTexel(m_block, m_texel, this->m_value.values);
+        this->m_value.x = this->m_position.x;
+        this->m_value.y = this->m_position.y;
+        Advance();
+        return &this->m_value;
+    }
+
+    // Inside the plane: the texel at the position, decoding its block unless it
+    // is the current one. Outside: the end, and the next Seek inside decodes.
+    void Seek(const PixelPosition& position) override {
+        this->m_position = position;
+        if (!this->IsInside(position)) {
+            this->m_offset = this->m_data.size();
+            m_blockColumn = -1;
+            m_blockRow = -1;
+            return;
+        }
+        const std::int64_t column = position.x / kBlockWidth;
+        const std::int64_t row = position.y / kBlockHeight;
+        m_texel = B::TexelIndexOf(static_cast<std::uint32_t>(position.x % kBlockWidth),
+                                  static_cast<std::uint32_t>(position.y % kBlockHeight));
+        if (column == m_blockColumn && row == m_blockRow) return;
+        m_blockColumn = column;
+        m_blockRow = row;
+        m_origin = BlockOrigin(column, row);
+        MeasureBlockInsidePlane();
+        LoadBlock();
+    }
+
+    void Rewind() override {
+        m_blockColumn = 0;
+        m_blockRow = 0;
+        EnterBlock();
+    }
+
+private:
+    static constexpr std::array<TexelOffset, kTexelsPerBlock> kTexelOffsets = [] {
+        std::array<TexelOffset, kTexelsPerBlock> offsets{};
+        for (std::uint32_t t = 0; t < kTexelsPerBlock; ++t) offsets[t] = B::TexelOffsetOf(t);
+        return offsets;
+    }();
+    static_assert(
+        [] {
+            for (std::uint32_t t = 0; t < kTexelsPerBlock; ++t) {
+                const TexelOffset at = B::TexelOffsetOf(t);
+                if (at.dx >= kBlockWidth || at.dy >= kBlockHeight || B::TexelIndexOf(at.dx, at.dy) != t) return false;
+            }
+            return true;
+        }(),
+        "the texel order must map every texel of the footprint to its own index and back");
+
+    static constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int64_t>::max();
+
+    // Texel coordinates of a block's origin; saturated, since a block past the
+    // data may lie beyond every position.
+    static PixelPosition BlockOrigin(std::int64_t column, std::int64_t row) {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        if (__builtin_mul_overflow(column, std::int64_t{kBlockWidth}, &x)) x = kMaxPosition;
+        if (__builtin_mul_overflow(row, std::int64_t{kBlockHeight}, &y)) y = kMaxPosition;
+        return {x, y};
+    }
+
+    // Byte offset of block (column, row), or the size of the data when the
+    // offset does not fit in 64 bits (so the block counts as past the end).
+    std::uint64_t BlockOffset(std::int64_t column, std::int64_t row) const {
+        std::uint64_t offset = 0;
+        return CheckedElementOffset(this->m_rowPitch, row, column, kBlockBytes, offset) ? offset : this->m_data.size();
+    }
+
+    // Blocks from the start of block row `row` whose bytes lie wholly inside the data.
+    std::uint64_t BlocksFittingInRow(std::uint64_t row) const {
+        std::uint64_t rowStart = 0;
+        const std::uint64_t size = this->m_data.size();
+        if (!CheckedMultiply(row, this->m_rowPitch, rowStart) || rowStart > size) return 0;
+        return (size - rowStart) / kBlockBytes;
+    }
+
+    // The current block's columns and rows that lie inside the plane; its
+    // origin lies inside.
+    void MeasureBlockInsidePlane() {
+        m_columnsInside = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(kBlockWidth, this->m_size.width - static_cast<std::uint64_t>(m_origin.x)));
+        m_rowsInside = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(kBlockHeight, this->m_size.height - static_cast<std::uint64_t>(m_origin.y)));
+    }
+
+    // Points the offset at the current block and decodes it, unless its bytes
+    // are not all in the data (then the stream is at its end).
+    void LoadBlock() {
+        this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
+        if (this->IsAtEnd()) return;
+        DecodeBlock<B>(m_context, m_block, BlockBytes<kBlockBytes>(this->CurrentBytes(), kBlockBytes));
+    }
+
+    // Texel 0 of the current block. A block whose origin lies outside the
+    // plane holds no texel to report, and nor does any block after it.
+    void EnterBlock() {
+        m_texel = 0;
+        m_origin = BlockOrigin(m_blockColumn, m_blockRow);
+        this->m_position = m_origin;
+        if (!this->IsInside(m_origin)) {
+            PassBlocksOutsidePlane();
+            return;
+        }
+        MeasureBlockInsidePlane();
+        LoadBlock();
+    }
+
+    // The next texel of the block inside the plane, or the next block.
+    void Advance() {
+        for (std::uint32_t t = m_texel + 1; t < kTexelsPerBlock; ++t) {
+            const TexelOffset at = kTexelOffsets[t];
+            if (at.dx < m_columnsInside && at.dy < m_rowsInside) {
+                m_texel = t;
+                this->m_position = PixelPosition{m_origin.x + at.dx, m_origin.y + at.dy};
+                return;
+            }
+        }
+        if (++m_blockColumn >= m_blocksPerRow) {
+            m_blockColumn = 0;
+            ++m_blockRow;
+        }
+        EnterBlock();
+    }
+
+    // Stops where a walk through the remaining blocks would stop, without
+    // decoding them: at the first block, from the current one on in walk
+    // order, whose bytes are not all in the data. A row of a plane 0 texels
+    // wide is walked as one block.
+    void PassBlocksOutsidePlane() {
+        const auto columns = static_cast<std::uint64_t>(std::max<std::int64_t>(m_blocksPerRow, 1));
+        auto column = static_cast<std::uint64_t>(m_blockColumn);
+        auto row = static_cast<std::uint64_t>(m_blockRow);
+        const std::uint64_t fitting = BlocksFittingInRow(row);
+        if (fitting > column && fitting < columns) {
+            column = fitting;
+        } else if (fitting >= columns && this->m_rowPitch != 0) {
+            // Whole rows fit up to the data's last row of blocks; the walk
+            // stops in the row after it. (The base cuts the data to nothing
+            // when the pitch is 0, so the test only guards the division.)
+            row = (this->m_data.size() - columns * kBlockBytes) / this->m_rowPitch + 1;
+            column = BlocksFittingInRow(row);
+        }
+        m_blockColumn = static_cast<std::int64_t>(column);
+        m_blockRow = static_cast<std::int64_t>(row);
+        m_origin = BlockOrigin(m_blockColumn, m_blockRow);
+        this->m_position = m_origin;
+        this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
+    }
+
+    typename B::DecodedBlock m_block{};
+    std::int64_t m_blockColumn = 0;
+    std::int64_t m_blockRow = 0;
+    std::int64_t m_blocksPerRow;
+    std::uint32_t m_texel = 0;
+    // The current block's first texel and how much of it lies inside the plane.
+    PixelPosition m_origin;
+    std::uint32_t m_columnsInside = 0;
+    std::uint32_t m_rowsInside = 0;
+    [[no_unique_address]] DecoderContextOf<B> m_context;
+};
+
+template <BlockStruct B>
+void BlockCompressedPixelFormatBase<B>::ComputePlaneStats(ChannelStats& stats, const PlaneDesc& plane) const {
+    if (plane.data.size() < kBlockBytes || plane.size.width == 0 || plane.size.height == 0) return;
+    InputPixelStream stream(this, plane);
+    if (stream.IsAtEnd()) return;
+    ChannelStats found;
+    const PixelValue& first = *stream.Read();
+    for (std::size_t c = 0; c < kChannelCount; ++c) found.min[c] = found.max[c] = first.values[c];
+    constexpr BlockChannels kChannels = B::kChannels;
+    constexpr std::size_t kCount = kChannels.Count();
+    while (!stream.IsAtEnd()) {
+        const double* values = stream.Read()->values;
+        for (std::size_t i = 0; i < kCount; ++i) {
+            const std::uint64_t c = kChannels.list[i];
+            if (found.min[c] > values[c]) found.min[c] = values[c];
+            if (values[c] > found.max[c]) found.max[c] = values[c];
+        }
+    }
+    stats = found;
+}
+
+template <BlockStruct B>
+void BlockCompressedPixelFormatBase<B>::FillPlane(const PlaneDesc& plane, std::uint64_t mode) const {
+    if (mode != FillMode::TestPattern) {
+        constexpr std::uint8_t kZero = 0;
+        FillBytes(plane.data, plane.data.End(), &kZero);
+        return;
+    }
+    const std::uint64_t columns = BlockCount(plane.size.width, kBlockWidth);
+    if (columns == 0) return;
+    const std::uint64_t rows = BlockCount(plane.size.height, kBlockHeight);
+    const std::uint64_t pitch = plane.rowPitch != 0 ? plane.rowPitch : SaturatingMultiply(columns, kBlockBytes);
+    const std::uint64_t size = plane.data.size();
+    for (std::uint64_t row = 0; row < rows; ++row) {
+        std::uint64_t rowStart = 0;
+        // Rows start ever later, so once one has no room no later row has.
+        if (!CheckedMultiply(row, pitch, rowStart) || !FitsWithin(rowStart, kBlockBytes, size)) break;
+        const std::uint64_t count = std::min(columns, (size - rowStart) / kBlockBytes);
+        std::uint8_t* const blocks = plane.data.begin() + rowStart;
+        for (std::uint64_t column = 0; column < count; ++column)
+            std::memcpy(blocks + column * kBlockBytes, B::kFillBlock.data(), kBlockBytes);
+    }
+}
+
+// The concrete class of one registered block-compressed format.
+template <FormatCode Code, FormatFlags Flags, BlockStruct B>
+class BlockCompressedPixelFormat final : public PixelFormatCommon<Code, Flags, BlockCompressedPixelFormatBase<B>> {
+    static_assert(Flags == FormatFlags::None || Flags == FormatFlags::SRGB || Flags == FormatFlags::Typeless,
+                  "block-compressed formats are never integer or scaled");
+
+public:
+    using PixelFormatCommon<Code, Flags, BlockCompressedPixelFormatBase<B>>::PixelFormatCommon;
+};
+
+// Constructs the format object of (Code, Flags, B) once per process, which
+// registers it unless its code is taken. Builders call it once per format.
+template <FormatCode Code, FormatFlags Flags, BlockStruct B>
+void BuildBlockCompressedFormat(const char* name) {
+    static const BlockCompressedPixelFormat<Code, Flags, B> format(name);
+}
+
+}  // namespace Tolk
