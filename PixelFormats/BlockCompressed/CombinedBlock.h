@@ -40,12 +40,13 @@ struct CombinedBlock_4x4_pixels {
         typename Second::DecodedBlock second;
     };
 
-    static void Decode(DecodedBlock& decoded, BlockBytes<16> bytes) noexcept {
+    [[gnu::always_inline]] static void Decode(DecodedBlock& decoded, BlockBytes<16> bytes) noexcept {
         First::Decode(decoded.first, bytes.template first<8>());
         Second::Decode(decoded.second, bytes.template last<8>());
     }
 
-    static void ReadTexel(const DecodedBlock& decoded, std::uint32_t t, ChannelValues& values) noexcept {
+    [[gnu::always_inline]] static void ReadTexel(const DecodedBlock& decoded, std::uint32_t t,
+                                                 ChannelValues& values) noexcept {
         First::ReadTexel(decoded.first, t, values);
         Second::ReadTexel(decoded.second, t, values);
     }
