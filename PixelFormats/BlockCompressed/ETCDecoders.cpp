@@ -1,6 +1,10 @@
 #include "PixelFormats/BlockCompressed/ETCDecoders.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "PixelFormats/BlockCompressed/ETCBlockWord.h"
 #include "PixelFormats/BlockCompressed/ETCTables.h"
@@ -8,12 +12,16 @@
 namespace Tolk {
 namespace {
 
-using Texel = ETCColourBlock::Texel;
-using ModifierRow = std::array<std::int16_t, 4>;
-// Paint colours by pixel index, those of sub-block 2 at 4 to 7.
-using Palette = std::array<Texel, 8>;
+// A texel's four bytes as one word in memory order, so that a palette entry is
+// written and read whole (byte stores followed by a word load would stall).
+using PackedTexel = std::uint32_t;
+static_assert(std::endian::native == std::endian::little);
 
-constexpr Texel kTransparent = {0, 0, 0, 0};
+// Paint colours by pixel index, those of sub-block 2 at 4 to 7.
+using Palette = std::array<PackedTexel, 8>;
+
+constexpr PackedTexel kTransparent = 0;
+constexpr PackedTexel kOpaqueAlpha = PackedTexel{255} << 24;
 constexpr unsigned kTransparentIndex = 2;
 
 // A base colour with its channels extended to 8 bits, before any modifier.
@@ -40,8 +48,13 @@ constexpr Colour Extended5(unsigned red, unsigned green, unsigned blue) {
 
 constexpr std::uint8_t ClampToByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-constexpr Texel OpaqueTexel(const Colour& c, int offset) {
-    return {ClampToByte(c.red + offset), ClampToByte(c.green + offset), ClampToByte(c.blue + offset), 255};
+constexpr PackedTexel OpaqueTexel(int red, int green, int blue) {
+    return PackedTexel{ClampToByte(red)} | PackedTexel{ClampToByte(green)} << 8 | PackedTexel{ClampToByte(blue)} << 16 |
+           kOpaqueAlpha;
+}
+
+constexpr PackedTexel OpaqueTexel(const Colour& c, int offset) {
+    return OpaqueTexel(c.red + offset, c.green + offset, c.blue + offset);
 }
 
 // A 3-bit two's-complement delta, -4..3.
@@ -76,7 +89,8 @@ constexpr Colour DifferentialColour1(std::uint64_t w) {
 // Only called in differential mode, where every sum lies in 0..31.
 constexpr Colour DifferentialColour2(std::uint64_t w) {
     const auto sum = [w](unsigned msb) {
-        return static_cast<unsigned>(static_cast<int>(BlockBits(w, msb, msb - 4)) + Delta3(BlockBits(w, msb - 5, msb - 7)));
+        return static_cast<unsigned>(static_cast<int>(BlockBits(w, msb, msb - 4)) +
+                                     Delta3(BlockBits(w, msb - 5, msb - 7)));
     };
     return Extended5(sum(63), sum(55), sum(47));
 }
@@ -84,26 +98,71 @@ constexpr Colour DifferentialColour2(std::uint64_t w) {
 constexpr unsigned Codeword1(std::uint64_t w) { return BlockBits(w, 39, 37); }
 constexpr unsigned Codeword2(std::uint64_t w) { return BlockBits(w, 36, 34); }
 
+// Bit t of a 16-bit value moved to bit 3t.
+constexpr std::uint64_t SpreadToEveryThirdBit(std::uint64_t v) {
+    v = (v | v << 16) & 0x0000'FF00'00FFu;
+    v = (v | v << 8) & 0x00F0'0F00'F00Fu;
+    v = (v | v << 4) & 0x0C30'C30C'30C3u;
+    v = (v | v << 2) & 0x2492'4924'9249u;
+    return v;
+}
+
 // Writes palette[pixel index] into every texel, the sub-block 2 entries for
-// the texels whose bit is set in `secondSubBlock`.
+// the texels whose bit is set in `secondSubBlock`. The palette selector of
+// texel t is gathered at bits 3t + 2..3t first, which keeps the texel loop to
+// a shift, a mask and a copy.
 void WriteTexels(ETCColourBlock& block, const Palette& palette, unsigned secondSubBlock) {
-    const auto lsbs = static_cast<unsigned>(block.word & 0xFFFF);
-    const auto msbs = static_cast<unsigned>((block.word >> 16) & 0xFFFF);
-    for (unsigned t = 0; t < 16; ++t) {
-        const unsigned index = ((secondSubBlock >> t) & 1) << 2 | ((msbs >> t) & 1) << 1 | ((lsbs >> t) & 1);
-        block.texels[t] = palette[index];
-    }
+    const std::uint64_t selectors = SpreadToEveryThirdBit(block.word & 0xFFFF) |
+                                    SpreadToEveryThirdBit((block.word >> 16) & 0xFFFF) << 1 |
+                                    SpreadToEveryThirdBit(secondSubBlock) << 2;
+    for (unsigned t = 0; t < 16; ++t)
+        std::memcpy(&block.texels[t], &palette[(selectors >> (3 * t)) & 7], sizeof(PackedTexel));
 }
 
 // Sub-block 2 is tile columns 2 and 3 (texels 8-15), or tile rows 2 and 3 when flipped.
 constexpr unsigned SecondSubBlockTexels(bool flip) { return flip ? 0xCCCCu : 0xFF00u; }
 
-Palette SubBlockPalettes(const Colour& colour1, const ModifierRow& row1, const Colour& colour2, const ModifierRow& row2) {
-    Palette palette;
-    for (std::size_t i = 0; i < 4; ++i) {
-        palette[i] = OpaqueTexel(colour1, row1[i]);
-        palette[i + 4] = OpaqueTexel(colour2, row2[i]);
+// A modifier row as byte vectors over the four texels of its pixel indices:
+// `raise` holds the positive modifier of index i in the red, green and blue
+// bytes of texel i, `lower` the magnitude of the negative one.
+struct ModifierRow {
+    std::array<std::uint8_t, 16> raise;
+    std::array<std::uint8_t, 16> lower;
+};
+
+constexpr std::array<ModifierRow, 16> MakeModifierRows() {
+    std::array<ModifierRow, 16> rows{};
+    for (std::size_t r = 0; r < 16; ++r) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            const int modifier = kETCModifierRows[r][i];
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                rows[r].raise[4 * i + channel] = static_cast<std::uint8_t>(std::max(modifier, 0));
+                rows[r].lower[4 * i + channel] = static_cast<std::uint8_t>(std::max(-modifier, 0));
+            }
+        }
     }
+    return rows;
+}
+
+constexpr std::array<ModifierRow, 16> kModifierRows = MakeModifierRows();
+
+__m128i LoadBytes(const std::array<std::uint8_t, 16>& bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+}
+
+// The four texels of a base colour under a modifier row. No modifier exceeds
+// a byte, so a saturating add of the raises and a saturating subtract of the
+// lowerings clamp every channel to 0..255 exactly.
+__m128i ModifiedTexels(const Colour& base, const ModifierRow& row) {
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(OpaqueTexel(base, 0)));
+    return _mm_subs_epu8(_mm_adds_epu8(colour, LoadBytes(row.raise)), LoadBytes(row.lower));
+}
+
+Palette SubBlockPalettes(const Colour& colour1, const ModifierRow& row1, const Colour& colour2,
+                         const ModifierRow& row2) {
+    Palette palette;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&palette[0]), ModifiedTexels(colour1, row1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&palette[4]), ModifiedTexels(colour2, row2));
     return palette;
 }
 
@@ -120,7 +179,7 @@ void PaintETCSubBlocksPunchThrough(ETCColourBlock& block, const Colour& colour1,
 }
 
 // The four T- or H-mode paint colours, by pixel index.
-using PaintColours = std::array<Texel, 4>;
+using PaintColours = std::array<PackedTexel, 4>;
 
 void PaintETC2THTexels(ETCColourBlock& block, const PaintColours& paint) {
     WriteTexels(block, Palette{paint[0], paint[1], paint[2], paint[3]}, 0);
@@ -132,8 +191,8 @@ void PaintETC2THTexelsPunchThrough(ETCColourBlock& block, PaintColours paint) {
 }
 
 PaintColours TModePaintColours(std::uint64_t w) {
-    const Colour colour1 = Extended4(BlockBits(w, 60, 59) << 2 | BlockBits(w, 57, 56), BlockBits(w, 55, 52),
-                                     BlockBits(w, 51, 48));
+    const Colour colour1 =
+        Extended4(BlockBits(w, 60, 59) << 2 | BlockBits(w, 57, 56), BlockBits(w, 55, 52), BlockBits(w, 51, 48));
     const Colour colour2 = Extended4(BlockBits(w, 47, 44), BlockBits(w, 43, 40), BlockBits(w, 39, 36));
     const int d = kETC2Distances[BlockBits(w, 35, 34) << 1 | BlockBit(w, 32)];
     return {OpaqueTexel(colour1, 0), OpaqueTexel(colour2, d), OpaqueTexel(colour2, 0), OpaqueTexel(colour2, -d)};
@@ -169,9 +228,9 @@ struct PlanarChannel {
     int horizontal;
     int vertical;
 
-    // The shift keeps the sign, so a negative sum floors before it clamps to 0.
-    constexpr std::uint8_t At(int x, int y) const {
-        return ClampToByte((x * (horizontal - origin) + y * (vertical - origin) + 4 * origin + 2) >> 2);
+    // Unclamped; the shift keeps the sign, so a negative sum floors before it clamps to 0.
+    constexpr int At(int x, int y) const {
+        return (x * (horizontal - origin) + y * (vertical - origin) + 4 * origin + 2) >> 2;
     }
 };
 
@@ -186,7 +245,8 @@ void DecodeETC2PlanarBlock(ETCColourBlock& block) {
     for (int t = 0; t < 16; ++t) {
         const int x = t / 4;
         const int y = t % 4;
-        block.texels[static_cast<std::size_t>(t)] = {red.At(x, y), green.At(x, y), blue.At(x, y), 255};
+        const PackedTexel texel = OpaqueTexel(red.At(x, y), green.At(x, y), blue.At(x, y));
+        std::memcpy(&block.texels[static_cast<std::size_t>(t)], &texel, sizeof texel);
     }
 }
 
@@ -196,17 +256,20 @@ void DecodeETC2RGBBlock(ETCColourBlock& block, const std::uint8_t* bytes) noexce
     block.word = LoadETCBlockWord(bytes);
     const std::uint64_t w = block.word;
     if (!HasBit33(w)) {
-        PaintETCSubBlocks(block, IndividualColour1(w), kETCModifierRows[Codeword1(w)], IndividualColour2(w),
-                          kETCModifierRows[Codeword2(w)], IsFlipped(w));
+        PaintETCSubBlocks(block, IndividualColour1(w), kModifierRows[Codeword1(w)], IndividualColour2(w),
+                          kModifierRows[Codeword2(w)], IsFlipped(w));
         return;
     }
     switch (SelectETC2Mode(w)) {
-        case ETC2Mode::T: return DecodeETC2TModeBlock(block);
-        case ETC2Mode::H: return DecodeETC2HModeBlock(block);
-        case ETC2Mode::Planar: return DecodeETC2PlanarBlock(block);
+        case ETC2Mode::T:
+            return DecodeETC2TModeBlock(block);
+        case ETC2Mode::H:
+            return DecodeETC2HModeBlock(block);
+        case ETC2Mode::Planar:
+            return DecodeETC2PlanarBlock(block);
         case ETC2Mode::Differential:
-            return PaintETCSubBlocks(block, DifferentialColour1(w), kETCModifierRows[Codeword1(w)],
-                                     DifferentialColour2(w), kETCModifierRows[Codeword2(w)], IsFlipped(w));
+            return PaintETCSubBlocks(block, DifferentialColour1(w), kModifierRows[Codeword1(w)], DifferentialColour2(w),
+                                     kModifierRows[Codeword2(w)], IsFlipped(w));
     }
 }
 
@@ -214,15 +277,18 @@ void DecodeETC2PunchThroughBlock(ETCColourBlock& block, const std::uint8_t* byte
     block.word = LoadETCBlockWord(bytes);
     const std::uint64_t w = block.word;
     switch (SelectETC2Mode(w)) {
-        case ETC2Mode::T: return DecodeETC2TModePunchThroughBlock(block);
-        case ETC2Mode::H: return DecodeETC2HModePunchThroughBlock(block);
-        case ETC2Mode::Planar: return DecodeETC2PlanarBlock(block);
+        case ETC2Mode::T:
+            return DecodeETC2TModePunchThroughBlock(block);
+        case ETC2Mode::H:
+            return DecodeETC2HModePunchThroughBlock(block);
+        case ETC2Mode::Planar:
+            return DecodeETC2PlanarBlock(block);
         case ETC2Mode::Differential: {
             // With the opaque flag 0 the rows are the punch-through ones, 8 further on.
             const unsigned rowBase = HasBit33(w) ? 0 : 8;
-            return PaintETCSubBlocksPunchThrough(block, DifferentialColour1(w),
-                                                 kETCModifierRows[rowBase + Codeword1(w)], DifferentialColour2(w),
-                                                 kETCModifierRows[rowBase + Codeword2(w)], IsFlipped(w));
+            return PaintETCSubBlocksPunchThrough(block, DifferentialColour1(w), kModifierRows[rowBase + Codeword1(w)],
+                                                 DifferentialColour2(w), kModifierRows[rowBase + Codeword2(w)],
+                                                 IsFlipped(w));
         }
     }
 }

@@ -57,7 +57,8 @@ TEST(EACBlock, DecodesToItsKnownAnswer) {
     const auto signedR11 = Tolk::DecodeEACR11SignedBlock;
     const auto alpha = Tolk::DecodeEACAlphaBlock;
     // All-zero blocks: row 0, index 0 (-3), multiplier 0.
-    // Row 5 is (-3, -7, -9, -11, 2, 6, 8, 10); row 13 (-1, -2, -3, -10, 0, 1, 2, 9); row 0 (-3, -6, -9, -15, 2, 5, 8, 14).
+    // Row 0 is (-3, -6, -9, -15, 2, 5, 8, 14), row 5 (-3, -7, -9, -11, 2, 6, 8, 10)
+    // and row 13 (-1, -2, -3, -10, 0, 1, 2, 9).
     const std::vector<EACCase> cases = {
         {"unsigned all zero", unsignedR11, ETCBlockBuilder(), Uniform(1)},
         {"signed all zero", signedR11, ETCBlockBuilder(), Uniform(-3)},
@@ -71,7 +72,8 @@ TEST(EACBlock, DecodesToItsKnownAnswer) {
         {"unsigned clamped at 0", unsignedR11, Block(0, 15, 0), Painted({0, 0, 0, 0, 244, 604, 964, 1684})},
         // -20 x 8 + modifier x 16, no + 4.
         {"signed", signedR11, Block(0xEC, 2, 13), Painted({-176, -192, -208, -320, -160, -144, -128, -16})},
-        {"signed multiplier 0", signedR11, Block(0xEC, 0, 13), Painted({-161, -162, -163, -170, -160, -159, -158, -151})},
+        {"signed multiplier 0", signedR11, Block(0xEC, 0, 13),
+         Painted({-161, -162, -163, -170, -160, -159, -158, -151})},
         // 0x80 reads as -127: -1016 + modifier x 120.
         {"signed -128", signedR11, Block(0x80, 15, 0), Painted({-1023, -1023, -1023, -1023, -776, -416, -56, 664})},
         {"signed 127", signedR11, Block(0x7F, 15, 0), Painted({656, 296, -64, -784, 1023, 1023, 1023, 1023})},
@@ -88,7 +90,8 @@ TEST(EACBlock, DecodesToItsKnownAnswer) {
 
 TEST(EACBlock, TexelIndicesRunColumnByColumnFromBit47) {
     // Index 4 (+2) at texel 4 alone, bits 35..33; every other texel keeps index 0 (-3).
-    const Values values = Decoded(Tolk::DecodeEACAlphaBlock, ETCBlockBuilder().Set(63, 56, 100).Set(55, 52, 1).Set(35, 33, 4));
+    const ETCBlockBuilder block = ETCBlockBuilder().Set(63, 56, 100).Set(55, 52, 1).Set(35, 33, 4);
+    const Values values = Decoded(Tolk::DecodeEACAlphaBlock, block);
     for (unsigned t = 0; t < 16; ++t) EXPECT_EQ(values[t], t == 4 ? 102 : 97) << "texel " << t;
 }
 

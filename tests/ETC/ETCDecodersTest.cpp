@@ -75,8 +75,10 @@ ETCBlockBuilder DifferentialBlock(unsigned bit33, unsigned flip) {
 constexpr Palette kDifferential1 = {{{170, 255, 5, 255}, {182, 255, 17, 255}, {160, 250, 0, 255}, {148, 238, 0, 255}}};
 constexpr Palette kDifferential2 = {{{158, 255, 42, 255}, {200, 255, 84, 255}, {122, 237, 6, 255}, {80, 195, 0, 255}}};
 // The punch-through rows of codewords 1 and 4 with the opaque flag 0: (0, b, transparent, -b).
-constexpr Palette kTransparentDifferential1 = {{{165, 255, 0, 255}, {182, 255, 17, 255}, {0, 0, 0, 0}, {148, 238, 0, 255}}};
-constexpr Palette kTransparentDifferential2 = {{{140, 255, 24, 255}, {200, 255, 84, 255}, {0, 0, 0, 0}, {80, 195, 0, 255}}};
+constexpr Palette kTransparentDifferential1 = {
+    {{165, 255, 0, 255}, {182, 255, 17, 255}, {0, 0, 0, 0}, {148, 238, 0, 255}}};
+constexpr Palette kTransparentDifferential2 = {
+    {{140, 255, 24, 255}, {200, 255, 84, 255}, {0, 0, 0, 0}, {80, 195, 0, 255}}};
 
 // T: colours (6, 9, 2) and (C, 4, F), distance index 5 (32). Red 6 splits into
 // R[3:2] = 1 and R[1:0] = 2; bits 63..61 = 0 and bit 58 = 1 make R + dR = 1 - 2.
