@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <vulkan/vulkan_core.h>
 
 #include <array>
 #include <atomic>
@@ -9,9 +10,12 @@
 #include "ASTCTestImages.h"
 #include "PixelFormats/BlockCompressed/ASTCBlockDecoder.h"
 #include "PixelFormats/BlockCompressed/ASTCContextPool.h"
+#include "PixelFormats/Core/PixelFormatRegistry.h"
+#include "tests/PixelFormats/PlaneFixtures.h"
 
-// Many threads decoding through shared pools, of the same footprint and of
-// different ones at once, give the codec's single-threaded whole-image result.
+// Many threads decoding at once, of the same footprint and of different ones,
+// give the codec's single-threaded whole-image result: through shared pools,
+// and through the format streams.
 namespace {
 
 using Tolk::ASTCContextPool;
@@ -61,6 +65,60 @@ TEST(ASTCConcurrentDecode, ThreadsOnSharedPoolsMatchTheSingleThreadedDecode) {
             for (unsigned round = 0; round < kRounds; ++round) {
                 const std::size_t which = (t + round) % images.size();
                 mismatches += CountMismatches(images[which], *pools[which / 2]);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0u);
+}
+
+// Texels a stream over the image reports with other bits than the whole-image decode.
+std::size_t CountStreamMismatches(const Tolk::PixelFormat& format, const ASTCTestImage& image) {
+    const Tolk::InputPixelStreamPtr stream = format.CreatePlaneInputStream(
+        Tolk::Testing::MakePlane(Tolk::Testing::ExactBytes(image.blocks), image.width, image.height, 0));
+    std::size_t mismatches = 0;
+    std::size_t reported = 0;
+    while (!stream->IsAtEnd()) {
+        const Tolk::PixelValue* value = stream->Read();
+        ++reported;
+        const float* expected = image.DecodedTexel(static_cast<unsigned>(value->x), static_cast<unsigned>(value->y));
+        for (unsigned c = 0; c < 4; ++c)
+            if (!Tolk::Testing::SameBits(static_cast<float>(value->values[c + 1]), expected[c])) ++mismatches;
+    }
+    return mismatches + (reported == std::size_t{image.width} * image.height ? 0 : 1);
+}
+
+TEST(ASTCConcurrentDecode, StreamsOnManyThreadsMatchTheSingleThreadedDecode) {
+    struct Footprint {
+        ASTCFootprint footprint;
+        std::uint64_t unorm;  // Vulkan numbers
+        std::uint64_t srgb;
+    };
+    const std::array<Footprint, 3> footprints = {{
+        {{5, 5}, VK_FORMAT_ASTC_5x5_UNORM_BLOCK, VK_FORMAT_ASTC_5x5_SRGB_BLOCK},
+        {{10, 8}, VK_FORMAT_ASTC_10x8_UNORM_BLOCK, VK_FORMAT_ASTC_10x8_SRGB_BLOCK},
+        {{12, 10}, VK_FORMAT_ASTC_12x10_UNORM_BLOCK, VK_FORMAT_ASTC_12x10_SRGB_BLOCK},
+    }};
+    std::vector<ASTCTestImage> images;
+    std::vector<const Tolk::PixelFormat*> formats;
+    for (const Footprint& f : footprints) {
+        const ASTCFootprint fp = f.footprint;
+        for (const ASTCContent content : {ASTCContent::LDR, ASTCContent::HDR}) {
+            images.push_back(Tolk::Testing::MakeASTCTestImage(fp, 4 * fp.width - 1, 3 * fp.height + 2, content));
+            const std::uint64_t number = content == ASTCContent::LDR ? f.unorm : f.srgb;
+            formats.push_back(Tolk::GetPixelFormatByCode(Tolk::MakeFormatCode(Tolk::FormatApi::Vulkan, number)));
+        }
+    }
+
+    constexpr unsigned kThreads = ASTCContextPool::kIdleSlots + 4;
+    constexpr unsigned kRounds = 6;
+    std::atomic<std::size_t> mismatches{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (unsigned round = 0; round < kRounds; ++round) {
+                const std::size_t which = (t * 5 + round) % images.size();
+                mismatches += CountStreamMismatches(*formats[which], images[which]);
             }
         });
     }

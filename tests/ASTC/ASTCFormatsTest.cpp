@@ -1,0 +1,277 @@
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <gtest/gtest.h>
+#include <vulkan/vulkan_core.h>
+
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ASTCTestImages.h"
+#include "PixelFormats/Core/PixelFormatRegistry.h"
+#include "tests/PixelFormats/PlaneFixtures.h"
+
+// The 56 ASTC formats as a host sees them, read through their streams and
+// held against the codec's own whole-image decode.
+namespace {
+
+using Tolk::FormatApi;
+using Tolk::InputPixelStreamPtr;
+using Tolk::PixelFormat;
+using Tolk::PixelValue;
+using Tolk::Testing::ASTCContent;
+using Tolk::Testing::ASTCFootprint;
+using Tolk::Testing::ASTCTestImage;
+using Tolk::Testing::ExactBytes;
+using Tolk::Testing::MakePlane;
+
+// One footprint's four formats by the Khronos numbers: OpenGL UNORM, OpenGL
+// sRGB, Vulkan UNORM, Vulkan sRGB.
+struct FootprintFormats {
+    ASTCFootprint footprint;
+    std::array<std::uint64_t, 4> numbers;
+};
+
+#define ASTC_FORMATS(W, H)                                                                          \
+    FootprintFormats {                                                                              \
+        {W, H}, {                                                                                   \
+            GL_COMPRESSED_RGBA_ASTC_##W##x##H##_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_##W##x##H##_KHR, \
+                VK_FORMAT_ASTC_##W##x##H##_UNORM_BLOCK, VK_FORMAT_ASTC_##W##x##H##_SRGB_BLOCK       \
+        }                                                                                           \
+    }
+
+const std::array<FootprintFormats, 14> kFootprintFormats = {
+    ASTC_FORMATS(4, 4),  ASTC_FORMATS(5, 4),  ASTC_FORMATS(5, 5),   ASTC_FORMATS(6, 5),   ASTC_FORMATS(6, 6),
+    ASTC_FORMATS(8, 5),  ASTC_FORMATS(8, 6),  ASTC_FORMATS(8, 8),   ASTC_FORMATS(10, 5),  ASTC_FORMATS(10, 6),
+    ASTC_FORMATS(10, 8), ASTC_FORMATS(10, 10), ASTC_FORMATS(12, 10), ASTC_FORMATS(12, 12),
+};
+
+#undef ASTC_FORMATS
+
+constexpr std::array<FormatApi, 4> kGroupApis = {FormatApi::GLInternalFormat, FormatApi::GLInternalFormat,
+                                                 FormatApi::Vulkan, FormatApi::Vulkan};
+
+const PixelFormat& Format(const FootprintFormats& row, std::size_t group) {
+    return *Tolk::GetPixelFormatByCode(Tolk::MakeFormatCode(kGroupApis[group], row.numbers[group]));
+}
+
+const FootprintFormats& RowOf(unsigned width, unsigned height) {
+    for (const FootprintFormats& row : kFootprintFormats)
+        if (row.footprint.width == width && row.footprint.height == height) return row;
+    throw std::invalid_argument("footprint");
+}
+
+std::string ExpectedName(ASTCFootprint fp, std::size_t group) {
+    const std::string size = std::to_string(fp.width) + "x" + std::to_string(fp.height);
+    switch (group) {
+        case 0: return "RGBA_ASTC_" + size;
+        case 1: return "SRGB8_ALPHA8_ASTC_" + size;
+        case 2: return "ASTC_" + size + "_UNORM_BLOCK";
+        default: return "ASTC_" + size + "_SRGB_BLOCK";
+    }
+}
+
+TEST(ASTCFormats, EveryFormatIsRegisteredWithItsNameFootprintAndChannels) {
+    for (const FootprintFormats& row : kFootprintFormats) {
+        const ASTCFootprint fp = row.footprint;
+        for (std::size_t group = 0; group < 4; ++group) {
+            SCOPED_TRACE(ExpectedName(fp, group));
+            const PixelFormat& format = Format(row, group);
+            EXPECT_EQ(format.GetName(), ExpectedName(fp, group));
+            EXPECT_EQ(format.IsSRGB(), group % 2 == 1);
+            EXPECT_FALSE(format.IsInteger());
+            EXPECT_FALSE(format.IsTypeless());
+            EXPECT_FALSE(format.IsWritable());
+            EXPECT_EQ(format.GetPixelType(), Format(row, 0).GetPixelType());
+            EXPECT_EQ(format.GetPlaneSize(0, {fp.width, fp.height}), 16u);
+            EXPECT_EQ(format.GetPlaneSize(0, {fp.width + 1, fp.height}), 32u);
+            EXPECT_EQ(format.GetPlaneSize(0, {fp.width, fp.height + 1}), 32u);
+            EXPECT_EQ(format.GetPlaneSize(0, {1, 1}), 16u);
+            EXPECT_EQ(format.GetPlaneSize(0, {0, 5}), 0u);
+            EXPECT_EQ(format.GetPlaneSize(1, {fp.width, fp.height}), 0u);
+            EXPECT_EQ(format.GetChannelMask(), 0x1Eu);
+            EXPECT_EQ(format.GetFloatChannelMask(), 0x1Eu);
+            EXPECT_EQ(std::vector<std::uint64_t>(format.GetChannels(), format.GetChannels() + Tolk::kChannelCount),
+                      (std::vector<std::uint64_t>{1, 2, 3, 4, 0, 0, 0, 0, 0}));
+            for (std::size_t c = 0; c < Tolk::kChannelCount; ++c) {
+                const bool listed = c >= 1 && c <= 4;
+                EXPECT_EQ(format.GetMinValues()[c], listed ? -3.4028234663852886e+38 : 0.0);
+                EXPECT_EQ(format.GetMaxValues()[c], listed ? 3.4028234663852886e+38 : 0.0);
+            }
+        }
+    }
+}
+
+TEST(ASTCFormats, EachFootprintHasABlockStructOfItsOwn) {
+    for (const FootprintFormats& a : kFootprintFormats)
+        for (const FootprintFormats& b : kFootprintFormats)
+            EXPECT_EQ(Format(a, 0).GetPixelType() == Format(b, 2).GetPixelType(), &a == &b);
+}
+
+bool SameFloat(double value, float expected) {
+    return std::bit_cast<std::uint32_t>(static_cast<float>(value)) == std::bit_cast<std::uint32_t>(expected);
+}
+
+// Every texel of the plane is reported once, with the whole-image decode's
+// floats widened to doubles; no other channel is written.
+void ExpectStreamMatchesWholeImage(const PixelFormat& format, const ASTCTestImage& image) {
+    const InputPixelStreamPtr stream =
+        format.CreatePlaneInputStream(MakePlane(ExactBytes(image.blocks), image.width, image.height, 0));
+    std::vector<bool> seen(std::size_t{image.width} * image.height);
+    std::size_t reported = 0;
+    while (!stream->IsAtEnd()) {
+        const PixelValue* value = stream->Read();
+        ASSERT_TRUE(value->x >= 0 && value->x < image.width && value->y >= 0 && value->y < image.height);
+        const auto x = static_cast<unsigned>(value->x);
+        const auto y = static_cast<unsigned>(value->y);
+        ASSERT_FALSE(seen[std::size_t{y} * image.width + x]) << x << "," << y;
+        seen[std::size_t{y} * image.width + x] = true;
+        ++reported;
+        for (unsigned c = 0; c < 4; ++c)
+            ASSERT_TRUE(SameFloat(value->values[c + 1], image.DecodedTexel(x, y)[c]))
+                << "(" << x << ", " << y << ") channel " << c << ": " << value->values[c + 1]
+                << " != " << image.DecodedTexel(x, y)[c];
+        ASSERT_EQ(value->values[0], 0.0);
+        for (std::size_t c = 5; c < Tolk::kChannelCount; ++c) ASSERT_EQ(value->values[c], 0.0);
+    }
+    EXPECT_EQ(reported, seen.size());
+}
+
+TEST(ASTCFormats, StreamsReadExactlyTheWholeImageDecode) {
+    for (std::size_t i = 0; i < kFootprintFormats.size(); ++i) {
+        const FootprintFormats& row = kFootprintFormats[i];
+        const ASTCFootprint fp = row.footprint;
+        for (const ASTCContent content : {ASTCContent::LDR, ASTCContent::HDR}) {
+            SCOPED_TRACE(ExpectedName(fp, i % 4) + (content == ASTCContent::LDR ? " LDR" : " HDR"));
+            // Partial blocks at the right and the bottom.
+            const ASTCTestImage image =
+                Tolk::Testing::MakeASTCTestImage(fp, 2 * fp.width + 1, 2 * fp.height + 3, content);
+            ExpectStreamMatchesWholeImage(Format(row, i % 4), image);
+        }
+    }
+}
+
+TEST(ASTCFormats, SRGBFormatsReadLikeTheirUNORMTwins) {
+    const FootprintFormats& row = RowOf(6, 6);
+    const ASTCTestImage image = Tolk::Testing::MakeASTCTestImage(row.footprint, 13, 8, ASTCContent::LDR);
+    for (std::size_t group = 0; group < 4; ++group) ExpectStreamMatchesWholeImage(Format(row, group), image);
+}
+
+using Positions = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+Positions PositionsToEnd(Tolk::IInputPixelStream& stream) {
+    Positions positions;
+    while (!stream.IsAtEnd()) {
+        const PixelValue* value = stream.Read();
+        positions.emplace_back(value->x, value->y);
+    }
+    return positions;
+}
+
+// The texels inside a width x height plane of a footprint's blocks: block by
+// block, and row by row inside each block.
+Positions WalkOrder(ASTCFootprint fp, std::int64_t width, std::int64_t height) {
+    const std::int64_t w = fp.width;
+    const std::int64_t h = fp.height;
+    Positions positions;
+    for (std::int64_t top = 0; top < height; top += h)
+        for (std::int64_t left = 0; left < width; left += w)
+            for (std::int64_t y = top; y < std::min(height, top + h); ++y)
+                for (std::int64_t x = left; x < std::min(width, left + w); ++x) positions.emplace_back(x, y);
+    return positions;
+}
+
+TEST(ASTCFormats, WalkSkipsTheTexelsOfPartialBlocksOutsideThePlane) {
+    struct Case {
+        ASTCFootprint footprint;
+        std::uint64_t width;
+        std::uint64_t height;
+        std::uint64_t rowPitch;
+        std::uint64_t bytes;
+        std::int64_t endY;  // where the walk stops: the first block row past the data
+    };
+    const std::array<Case, 5> cases = {{
+        {{4, 4}, 10, 10, 0, 144, 12},
+        {{4, 4}, 10, 10, 48, 144, 12},
+        {{12, 10}, 12, 12, 0, 32, 20},
+        {{8, 5}, 16, 10, 0, 64, 10},
+        {{8, 6}, 16, 10, 0, 64, 12},
+    }};
+    for (const Case& c : cases) {
+        const ASTCFootprint fp = c.footprint;
+        SCOPED_TRACE(std::to_string(fp.width) + "x" + std::to_string(fp.height) + " pitch " +
+                     std::to_string(c.rowPitch));
+        const PixelFormat& format = Format(RowOf(fp.width, fp.height), 2);
+        EXPECT_EQ(format.GetPlaneSize(0, {c.width, c.height}), c.bytes);
+        const InputPixelStreamPtr stream = format.CreatePlaneInputStream(
+            MakePlane(ExactBytes(std::vector<std::uint8_t>(c.bytes)), c.width, c.height, c.rowPitch));
+        const Positions positions = PositionsToEnd(*stream);
+        EXPECT_EQ(positions.size(), c.width * c.height);
+        EXPECT_EQ(positions, WalkOrder(fp, static_cast<std::int64_t>(c.width), static_cast<std::int64_t>(c.height)));
+        EXPECT_EQ(stream->GetPosition().x, 0);
+        EXPECT_EQ(stream->GetPosition().y, c.endY);
+    }
+}
+
+// A void-extent block: one colour, the HDR flag making its 16-bit channels half floats.
+std::vector<std::uint8_t> VoidExtentBlock(bool hdr, std::array<std::uint16_t, 4> colour) {
+    std::vector<std::uint8_t> block = {0xFC, static_cast<std::uint8_t>(hdr ? 0xFF : 0xFD), 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0xFF};
+    for (const std::uint16_t channel : colour) {
+        block.push_back(static_cast<std::uint8_t>(channel));
+        block.push_back(static_cast<std::uint8_t>(channel >> 8));
+    }
+    return block;
+}
+
+std::vector<double> Min(const Tolk::ChannelStats& stats) { return {stats.min, stats.min + Tolk::kChannelCount}; }
+std::vector<double> Max(const Tolk::ChannelStats& stats) { return {stats.max, stats.max + Tolk::kChannelCount}; }
+
+TEST(ASTCFormats, StatisticsReportHDRValuesAboveOneUnchanged) {
+    // Half floats 4, 10, 0.5 and 1 in a 5 x 3 corner of one 8 x 8 block.
+    const PixelFormat& format = Format(RowOf(8, 8), 0);
+    const Tolk::Image image(format, ExactBytes(VoidExtentBlock(true, {0x4400, 0x4900, 0x3800, 0x3C00})), {5, 3}, 0,
+                            false);
+    const Tolk::ChannelStats stats = format.ComputeStats(image);
+    EXPECT_EQ(Min(stats), (std::vector<double>{0, 4, 10, 0.5, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(Max(stats), (std::vector<double>{0, 4, 10, 0.5, 1, 0, 0, 0, 0}));
+}
+
+TEST(ASTCFormats, LDRVoidExtentReadsItsUNORM16Colour) {
+    const InputPixelStreamPtr stream = Format(RowOf(10, 6), 1).CreatePlaneInputStream(
+        MakePlane(ExactBytes(VoidExtentBlock(false, {0x8000, 0x4000, 0x2000, 0xFFFF})), 7, 6, 0));
+    std::size_t texels = 0;
+    while (!stream->IsAtEnd()) {
+        const PixelValue* value = stream->Read();
+        ++texels;
+        EXPECT_EQ(std::vector<double>(value->values + 1, value->values + 5),
+                  (std::vector<double>{0.5, 0.25, 0.125, 1.0}));
+    }
+    EXPECT_EQ(texels, 42u);
+}
+
+TEST(ASTCFormats, TestFillWritesReservedBlocksThatReadAsNaN) {
+    const PixelFormat& format = Format(RowOf(5, 4), 3);
+    const Tolk::PlaneDesc plane = MakePlane(ExactBytes(std::vector<std::uint8_t>(6 * 16, 0x5A)), 11, 7, 0);
+    format.FillPlane(plane, Tolk::FillMode::TestPattern);
+    EXPECT_TRUE(std::all_of(plane.data.begin(), plane.data.end(), [](std::uint8_t b) { return b == 0; }));
+    const InputPixelStreamPtr stream = format.CreatePlaneInputStream(plane);
+    std::size_t texels = 0;
+    while (!stream->IsAtEnd()) {
+        const PixelValue* value = stream->Read();
+        ++texels;
+        for (std::size_t c = 1; c <= 4; ++c) ASSERT_TRUE(std::isnan(value->values[c]));
+    }
+    EXPECT_EQ(texels, 77u);
+
+    // Statistics after the fill are NaN: the first texel seeds both bounds.
+    Tolk::ChannelStats stats;
+    format.ComputePlaneStats(stats, plane);
+    for (std::size_t c = 1; c <= 4; ++c) EXPECT_TRUE(std::isnan(stats.min[c]) && std::isnan(stats.max[c]));
+}
+
+}  // namespace
