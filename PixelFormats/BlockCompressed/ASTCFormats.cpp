@@ -1,3 +1,6 @@
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +20,7 @@ namespace Tolk {
 namespace {
 
 // Footprint i is numbered 0x93B0 + i (OpenGL UNORM), 0x93D0 + i (OpenGL sRGB),
-// 157 + 2i (Vulkan UNORM) and 158 + 2i (Vulkan sRGB).
+// 157 + 2i (Vulkan UNORM) and 158 + 2i (Vulkan sRGB), in the order of this table.
 struct ASTCFootprintRow {
     std::uint32_t width;
     std::uint32_t height;
@@ -82,6 +85,13 @@ struct ASTC_block : RowMajorFootprint<W, H> {
     static constexpr PixelBlock kFillBlock{};
 };
 
+constexpr std::uint64_t kFirstGL = GL_COMPRESSED_RGBA_ASTC_4x4_KHR;
+constexpr std::uint64_t kFirstGLSRGB = GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR;
+constexpr std::uint64_t kFirstVulkan = 157;
+constexpr std::uint64_t kFirstVulkanSRGB = 158;
+static_assert(GL_COMPRESSED_RGBA_ASTC_12x12_KHR == kFirstGL + 13 &&
+              GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR == kFirstGLSRGB + 13);
+
 template <std::size_t I>
 using ASTCBlockOf = ASTC_block<kFootprints[I].width, kFootprints[I].height>;
 
@@ -95,11 +105,14 @@ constexpr FormatCode Vulkan(std::uint64_t format) { return MakeFormatCode(Format
 // The four groups one after another, each footprint by footprint.
 template <std::size_t... I>
 void BuildASTCFormats(std::index_sequence<I...>) {
-    (BuildBlockCompressedFormat<GL(0x93B0 + I), FormatFlags::None, ASTCBlockOf<I>>(kFootprints[I].glName), ...);
-    (BuildBlockCompressedFormat<GL(0x93D0 + I), FormatFlags::SRGB, ASTCBlockOf<I>>(kFootprints[I].glSRGBName), ...);
-    (BuildBlockCompressedFormat<Vulkan(157 + 2 * I), FormatFlags::None, ASTCBlockOf<I>>(kFootprints[I].vulkanName),
+    (BuildBlockCompressedFormat<GL(kFirstGL + I), FormatFlags::None, ASTCBlockOf<I>>(kFootprints[I].glName), ...);
+    (BuildBlockCompressedFormat<GL(kFirstGLSRGB + I), FormatFlags::SRGB, ASTCBlockOf<I>>(kFootprints[I].glSRGBName),
      ...);
-    (BuildBlockCompressedFormat<Vulkan(158 + 2 * I), FormatFlags::SRGB, ASTCBlockOf<I>>(kFootprints[I].vulkanSRGBName),
+    (BuildBlockCompressedFormat<Vulkan(kFirstVulkan + 2 * I), FormatFlags::None, ASTCBlockOf<I>>(
+         kFootprints[I].vulkanName),
+     ...);
+    (BuildBlockCompressedFormat<Vulkan(kFirstVulkanSRGB + 2 * I), FormatFlags::SRGB, ASTCBlockOf<I>>(
+         kFootprints[I].vulkanSRGBName),
      ...);
 }
 

@@ -1,3 +1,7 @@
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
+
 #include "PixelFormats/BlockCompressed/BlockCompressedPixelFormatBase.h"
 #include "PixelFormats/BlockCompressed/CombinedBlock.h"
 #include "PixelFormats/BlockCompressed/EACDecoders.h"
@@ -102,18 +106,22 @@ constexpr FormatFlags kLinear = FormatFlags::None;
 constexpr FormatFlags kSRGB = FormatFlags::SRGB;
 
 void DoETCFormatsInternal() {
-    BuildBlockCompressedFormat<GL(0x8D64), kLinear, Block_ETC_RGB_pixels<0>>("ETC1_RGB8");
-    BuildBlockCompressedFormat<GL(0x9274), kLinear, Block_ETC_RGB_pixels<0>>("RGB8_ETC2");
-    BuildBlockCompressedFormat<GL(0x9276), kLinear, Block_ETC_RGB_pixels<1>>("RGB8_PUNCHTHROUGH_ALPHA1_ETC2");
-    BuildBlockCompressedFormat<GL(0x9278), kLinear, Block_ETC_RGBA_pixels>("RGBA8_ETC2");
-    BuildBlockCompressedFormat<GL(0x9270), kLinear, Block_ETC2_channel<1, 0, 1>>("R11_EAC");
-    BuildBlockCompressedFormat<GL(0x9271), kLinear, Block_ETC2_channel<1, 1, 1>>("SIGNED_R11_EAC");
-    BuildBlockCompressedFormat<GL(0x9272), kLinear, Block_ETC_RG_pixels<0>>("RG11_EAC");
-    BuildBlockCompressedFormat<GL(0x9273), kLinear, Block_ETC_RG_pixels<1>>("SIGNED_RG11_EAC");
-    BuildBlockCompressedFormat<GL(0x88EE), kSRGB, Block_ETC_RGB_pixels<0>>("ETC1_SRGB8");
-    BuildBlockCompressedFormat<GL(0x9275), kSRGB, Block_ETC_RGB_pixels<0>>("SRGB8_ETC2");
-    BuildBlockCompressedFormat<GL(0x9277), kSRGB, Block_ETC_RGB_pixels<1>>("SRGB8_PUNCHTHROUGH_ALPHA1_ETC2");
-    BuildBlockCompressedFormat<GL(0x9279), kSRGB, Block_ETC_RGBA_pixels>("SRGB8_ALPHA8_ETC2");
+    BuildBlockCompressedFormat<GL(GL_ETC1_RGB8_OES), kLinear, Block_ETC_RGB_pixels<0>>("ETC1_RGB8");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_RGB8_ETC2), kLinear, Block_ETC_RGB_pixels<0>>("RGB8_ETC2");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2), kLinear, Block_ETC_RGB_pixels<1>>(
+        "RGB8_PUNCHTHROUGH_ALPHA1_ETC2");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_RGBA8_ETC2_EAC), kLinear, Block_ETC_RGBA_pixels>("RGBA8_ETC2");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_R11_EAC), kLinear, Block_ETC2_channel<1, 0, 1>>("R11_EAC");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_SIGNED_R11_EAC), kLinear, Block_ETC2_channel<1, 1, 1>>(
+        "SIGNED_R11_EAC");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_RG11_EAC), kLinear, Block_ETC_RG_pixels<0>>("RG11_EAC");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_SIGNED_RG11_EAC), kLinear, Block_ETC_RG_pixels<1>>("SIGNED_RG11_EAC");
+    BuildBlockCompressedFormat<GL(GL_ETC1_SRGB8_NV), kSRGB, Block_ETC_RGB_pixels<0>>("ETC1_SRGB8");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_SRGB8_ETC2), kSRGB, Block_ETC_RGB_pixels<0>>("SRGB8_ETC2");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2), kSRGB, Block_ETC_RGB_pixels<1>>(
+        "SRGB8_PUNCHTHROUGH_ALPHA1_ETC2");
+    BuildBlockCompressedFormat<GL(GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC), kSRGB, Block_ETC_RGBA_pixels>(
+        "SRGB8_ALPHA8_ETC2");
     BuildBlockCompressedFormat<Vulkan(147), kLinear, Block_ETC_RGB_pixels<0>>("ETC2_R8G8B8_UNORM_BLOCK");
     BuildBlockCompressedFormat<Vulkan(149), kLinear, Block_ETC_RGB_pixels<1>>("ETC2_R8G8B8A1_UNORM_BLOCK");
     BuildBlockCompressedFormat<Vulkan(151), kLinear, Block_ETC_RGBA_pixels>("ETC2_R8G8B8A8_UNORM_BLOCK");
