@@ -64,19 +64,23 @@ inline constexpr std::array<ModeLayout, 14> kModes = {{
      "M[4:0] R0[9:0] G0[9:0] B0[9:0] R1[3:0] R0[10:15] G1[3:0] G0[10:15] B1[3:0] B0[10:15]"},
 }};
 
-// Where a run of block bits lands: component c of endpoint e is target 3e + c.
+// Where a run of block bits lands: an endpoint component, channel by channel
+// (red of endpoints 0 to 3, then green, then blue), the shape or the mode.
+constexpr std::uint8_t ComponentTarget(unsigned endpoint, unsigned channel) noexcept {
+    return static_cast<std::uint8_t>(4 * channel + endpoint);
+}
 inline constexpr std::uint8_t kShapeTarget = 12;
 inline constexpr std::uint8_t kModeTarget = 13;
 inline constexpr std::size_t kTargets = 14;
 
-// One run of consecutive block bits: width bits from blockBit on, lowest
-// first, land at bits lowBit.. of the target, or in reverse order when reversed.
+// One run of consecutive block bits: `width` bits from `blockBit` on land,
+// lowest first, at bits `lowBit` and up of the target. A description that
+// stores bits in reverse order yields one field per bit.
 struct Field {
     std::uint8_t target;
     std::uint8_t blockBit;
     std::uint8_t lowBit;
     std::uint8_t width;
-    bool reversed;
 };
 
 struct FieldList {
@@ -100,32 +104,52 @@ constexpr int TargetOf(char channel, char endpoint) noexcept {
     const int e = endpoint - '0';
     if (e < 0 || e > 3) return -1;
     switch (channel) {
-        case 'R': return 3 * e;
-        case 'G': return 3 * e + 1;
-        case 'B': return 3 * e + 2;
+        case 'R': return ComponentTarget(e, 0);
+        case 'G': return ComponentTarget(e, 1);
+        case 'B': return ComponentTarget(e, 2);
         default: return -1;
     }
 }
 
-// One token such as "G2[4]", "R0[9:0]", "B0[10:15]", "M[4:0]" or "PB[4:0]".
-constexpr bool ParseField(std::string_view token, Field& field) noexcept {
-    const std::size_t open = token.find('[');
-    if (open == std::string_view::npos || token.back() != ']') return false;
-    const std::string_view name = token.substr(0, open);
+// v[a:b] or v[a] (b = a).
+struct Token {
     int target = -1;
-    if (name == "M") target = kModeTarget;
-    else if (name == "PB") target = kShapeTarget;
-    else if (name.size() == 2) target = TargetOf(name[0], name[1]);
-    if (target < 0) return false;
+    unsigned a = 0;
+    unsigned b = 0;
+};
+
+// One token such as "G2[4]", "R0[9:0]", "B0[10:15]", "M[4:0]" or "PB[4:0]".
+constexpr bool ParseToken(std::string_view text, Token& token) noexcept {
+    const std::size_t open = text.find('[');
+    if (open == std::string_view::npos || text.back() != ']') return false;
+    const std::string_view name = text.substr(0, open);
+    if (name == "M") token.target = kModeTarget;
+    else if (name == "PB") token.target = kShapeTarget;
+    else if (name.size() == 2) token.target = TargetOf(name[0], name[1]);
+    if (token.target < 0) return false;
     std::size_t at = open + 1;
-    const unsigned first = ReadNumber(token, at);
-    unsigned last = first;
-    if (token[at] == ':') last = ReadNumber(token, ++at);
-    if (at != token.size() - 1) return false;
-    field.target = static_cast<std::uint8_t>(target);
-    field.reversed = first < last;
-    field.lowBit = static_cast<std::uint8_t>(first < last ? first : last);
-    field.width = static_cast<std::uint8_t>((first < last ? last - first : first - last) + 1);
+    if (!IsDigit(text[at])) return false;
+    token.a = token.b = ReadNumber(text, at);
+    if (text[at] == ':') {
+        if (!IsDigit(text[++at])) return false;
+        token.b = ReadNumber(text, at);
+    }
+    return at == text.size() - 1;
+}
+
+constexpr bool Append(FieldList& list, int target, unsigned lowBit, unsigned width) noexcept {
+    if (list.count == list.fields.size()) return false;
+    list.fields[list.count++] = {static_cast<std::uint8_t>(target), static_cast<std::uint8_t>(list.endBit),
+                                 static_cast<std::uint8_t>(lowBit), static_cast<std::uint8_t>(width)};
+    list.endBit += width;
+    return true;
+}
+
+// The block bits go to bits b, then toward a.
+constexpr bool AppendToken(FieldList& list, const Token& token) noexcept {
+    if (token.a >= token.b) return Append(list, token.target, token.b, token.a - token.b + 1);
+    for (unsigned bit = token.b + 1; bit-- > token.a;)
+        if (!Append(list, token.target, bit, 1)) return false;
     return true;
 }
 
@@ -136,15 +160,12 @@ constexpr FieldList ParseDescription(std::string_view description) noexcept {
     std::size_t at = 0;
     while (at < description.size()) {
         const std::size_t end = description.find(' ', at);
-        const std::string_view token = description.substr(at, end == std::string_view::npos ? end : end - at);
-        Field field{};
-        if (list.count == list.fields.size() || !detail::ParseField(token, field)) {
+        const std::string_view text = description.substr(at, end == std::string_view::npos ? end : end - at);
+        detail::Token token;
+        if (!detail::ParseToken(text, token) || !detail::AppendToken(list, token)) {
             list.wellFormed = false;
             return list;
         }
-        field.blockBit = static_cast<std::uint8_t>(list.endBit);
-        list.endBit += field.width;
-        list.fields[list.count++] = field;
         at = end == std::string_view::npos ? description.size() : end + 1;
     }
     return list;
@@ -185,10 +206,10 @@ constexpr bool LayoutIsWellFormed(const ModeLayout& mode, const FieldList& list)
     if (!list.wellFormed || !CoverTargets(list, covered)) return false;
     const unsigned endpoints = IsTwoRegion(mode) ? 4 : 2;
     for (unsigned c = 0; c < 3; ++c) {
-        if (covered[c] != LowBits(mode.precision)) return false;
+        if (covered[ComponentTarget(0, c)] != LowBits(mode.precision)) return false;
         if (!mode.transformed && mode.deltaBits[c] != mode.precision) return false;
         for (unsigned e = 1; e < 4; ++e)
-            if (covered[3 * e + c] != (e < endpoints ? LowBits(mode.deltaBits[c]) : 0)) return false;
+            if (covered[ComponentTarget(e, c)] != (e < endpoints ? LowBits(mode.deltaBits[c]) : 0)) return false;
     }
     return covered[kShapeTarget] == (IsTwoRegion(mode) ? LowBits(5) : 0) &&
            covered[kModeTarget] == LowBits(mode.modeBits) && ModeBitsFit(mode) &&

@@ -1,26 +1,13 @@
 #include "PixelFormats/BlockCompressed/BC7Decoder.h"
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
+#include "PixelFormats/BlockCompressed/BC6HBC7Lanes.h"
 #include "PixelFormats/BlockCompressed/BC7Tables.h"
 
 namespace Tolk {
-
-// Columns: subsets - 1, partition bits, P-bits, rotation bits, index-selection
-// bits, colour index bits, alpha index bits, endpoint bits (R, G, B, A),
-// precision with the P-bit (R, G, B, A).
-constexpr std::array<BC7ModeDescriptor, 8> kBC7Modes = {{
-    {2, 4, 6, 0, 0, 3, 0, {4, 4, 4, 0}, {5, 5, 5, 0}},
-    {1, 6, 2, 0, 0, 3, 0, {6, 6, 6, 0}, {7, 7, 7, 0}},
-    {2, 6, 0, 0, 0, 2, 0, {5, 5, 5, 0}, {5, 5, 5, 0}},
-    {1, 6, 4, 0, 0, 2, 0, {7, 7, 7, 0}, {8, 8, 8, 0}},
-    {0, 0, 0, 2, 1, 2, 3, {5, 5, 5, 6}, {5, 5, 5, 6}},
-    {0, 0, 0, 2, 0, 2, 2, {7, 7, 7, 8}, {7, 7, 7, 8}},
-    {0, 0, 2, 0, 0, 4, 0, {7, 7, 7, 7}, {8, 8, 8, 8}},
-    {1, 6, 4, 0, 0, 2, 0, {5, 5, 5, 5}, {6, 6, 6, 6}},
-}};
-
 namespace {
 
 constexpr unsigned kChannels = 4;
@@ -86,128 +73,205 @@ constexpr std::array<std::array<std::uint8_t, 16>, 5> kWeightsByBits = MakeWeigh
 
 constexpr bool IsWeightBits(unsigned bits) noexcept { return bits >= 2 && bits <= 4; }
 
-constexpr std::uint8_t Interpolate(unsigned a, unsigned b, unsigned weight) noexcept {
-    return static_cast<std::uint8_t>(((64 - weight) * a + weight * b + 32) >> 6);
-}
-
 // (float)(1/255); its product with k is not always the single nearest k / 255.
 constexpr float kInverse255 = std::bit_cast<float>(0x3B808081u);
 
-// A block's fields once read: endpoints unquantized to 8 bits, and the
-// colour and alpha index of every texel.
-struct BC7Parameters {
-    const BC7ModeDescriptor* mode;
-    bptc::PackedPartition partition;
-    unsigned rotation;
-    unsigned selection;
-    std::array<BC7Endpoint, kMaxEndpoints> endpoints;
-    std::array<std::uint8_t, bptc::kTexels> colorIndices;
-    std::array<std::uint8_t, bptc::kTexels> alphaIndices;
+constexpr unsigned EndpointCount(const BC7ModeDescriptor& d) noexcept { return 2 * (d.subsetsMinusOne + 1u); }
+
+// Anchor texels as bits of a mask, by subset count - 1 and partition.
+constexpr std::array<std::array<std::uint16_t, bptc::kPartitions>, bptc::kMaxSubsets> MakeAnchorMasks() noexcept {
+    std::array<std::array<std::uint16_t, bptc::kPartitions>, bptc::kMaxSubsets> masks{};
+    for (unsigned subsets = 1; subsets <= bptc::kMaxSubsets; ++subsets)
+        for (std::size_t p = 0; p < bptc::kPartitions; ++p)
+            for (unsigned s = 0; s < subsets; ++s)
+                masks[subsets - 1][p] |= static_cast<std::uint16_t>(1u << bptc::kAnchors[subsets - 1][p][s]);
+    return masks;
+}
+constexpr auto kAnchorMasks = MakeAnchorMasks();
+
+using Lanes = std::array<float, 4>;
+
+// How a raw endpoint x becomes 8 bits, lane by lane: x' = x * pScale + p * pAdd
+// appends the P-bit p where the precision q asks for one, then
+// x' * 2^(8 - q) + floor(x' * 2^(8 - 2q)) repeats the top bits below; a lane
+// of precision 0 (no alpha) reads `fill`, 255.
+struct EndpointLanes {
+    Lanes pScale, pAdd, up, repeat, fill;
 };
 
-// All red components endpoint by endpoint, then green, blue and alpha; a mode
-// without alpha endpoints gives every endpoint an alpha of 255.
-void ReadEndpoints(BC7BlockBytes block, unsigned& position, const BC7ModeDescriptor& d, unsigned endpointCount,
-                   std::array<BC7Endpoint, kMaxEndpoints>& endpoints) noexcept {
-    for (unsigned c = 0; c < kChannels; ++c)
-        for (unsigned i = 0; i < endpointCount; ++i)
-            endpoints[i][c] = d.endpointBits[c] ? ReadBC7Bits(block, position, d.endpointBits[c]) : 255;
-}
-
-// Endpoint i takes P-bit (i * count) div endpointCount: one each, or one per subset.
-void AppendPBits(BC7BlockBytes block, unsigned& position, const BC7ModeDescriptor& d, unsigned endpointCount,
-                 std::array<BC7Endpoint, kMaxEndpoints>& endpoints) noexcept {
-    std::array<std::uint8_t, kMaxEndpoints> pBits{};
-    for (unsigned i = 0; i < d.pBitCount; ++i) pBits[i] = ReadBC7Bits(block, position, 1);
-    for (unsigned i = 0; i < endpointCount; ++i) {
-        const unsigned pBit = pBits[i * d.pBitCount / endpointCount];
-        for (unsigned c = 0; c < kChannels; ++c)
-            if (d.precision[c] != d.endpointBits[c])
-                endpoints[i][c] = static_cast<std::uint8_t>((endpoints[i][c] << 1) | pBit);
-    }
-}
-
-// The top bits repeated into the low ones; precision 0 (no alpha) keeps 255.
-void Unquantize(const BC7ModeDescriptor& d, unsigned endpointCount,
-                std::array<BC7Endpoint, kMaxEndpoints>& endpoints) noexcept {
+constexpr EndpointLanes MakeEndpointLanes(const BC7ModeDescriptor& d) noexcept {
+    EndpointLanes lanes{};
     for (unsigned c = 0; c < kChannels; ++c) {
+        const bool pBit = d.precision[c] != d.endpointBits[c];
         const unsigned q = d.precision[c];
-        if (q == 0) continue;
-        for (unsigned i = 0; i < endpointCount; ++i) {
-            const unsigned e = static_cast<unsigned>(endpoints[i][c]) << (8 - q);
-            endpoints[i][c] = static_cast<std::uint8_t>(e | (e >> q));
-        }
+        lanes.pScale[c] = pBit ? 2.0f : 1.0f;
+        lanes.pAdd[c] = pBit ? 1.0f : 0.0f;
+        lanes.up[c] = q == 0 ? 0.0f : static_cast<float>(1u << (8 - q));
+        lanes.repeat[c] = q == 0 ? 0.0f : 1.0f / static_cast<float>(1u << (2 * q - 8));
+        lanes.fill[c] = q == 0 ? 255.0f : 0.0f;
     }
+    return lanes;
 }
 
-// An anchor texel stores its colour index with one bit fewer; texel 0 its alpha index.
-void ReadIndices(BC7BlockBytes block, unsigned& position, const BC7ModeDescriptor& d, const bptc::Anchors& anchors,
-                 unsigned subsets, BC7Parameters& p) noexcept {
+// The top-bit repetition is an addition only while the shifted-in bits do not overlap.
+constexpr bool PrecisionsRepeatWithoutOverlap() noexcept {
+    for (const BC7ModeDescriptor& d : kBC7Modes)
+        for (unsigned q : d.precision)
+            if (q != 0 && (q < 4 || q > 8)) return false;
+    return true;
+}
+static_assert(PrecisionsRepeatWithoutOverlap());
+
+bptc::Float4 Load(const Lanes& lanes) noexcept {
+    bptc::Float4 v;
+    std::memcpy(&v, lanes.data(), sizeof v);
+    return v;
+}
+
+void Store(const bptc::Float4& v, std::array<float, 4>& texel) noexcept { std::memcpy(texel.data(), &v, sizeof v); }
+
+bptc::Float4 Broadcast(float x) noexcept { return bptc::Float4{x, x, x, x}; }
+
+bptc::Float4 ToLanes(const BC7Endpoint& endpoint) noexcept {
+    typedef std::uint8_t Byte4 __attribute__((vector_size(4)));
+    Byte4 bytes;
+    std::memcpy(&bytes, endpoint.data(), sizeof bytes);
+    return __builtin_convertvector(bytes, bptc::Float4);
+}
+
+// Raw components, all red first, then green, blue and alpha; then the P-bits
+// (endpoint i takes P-bit (i * count) div endpoints) and the unquantization.
+template <unsigned Mode>
+std::array<bptc::Float4, kMaxEndpoints> ReadEndpoints(BC7BlockBytes block, unsigned& position) noexcept {
+    constexpr BC7ModeDescriptor d = kBC7Modes[Mode];
+    constexpr unsigned count = EndpointCount(d);
+    std::array<BC7Endpoint, kMaxEndpoints> raw{};
+#pragma GCC unroll 4
+    for (unsigned c = 0; c < kChannels; ++c)
+#pragma GCC unroll 6
+        for (unsigned i = 0; i < count; ++i) raw[i][c] = ReadBC7Bits(block, position, d.endpointBits[c]);
+    std::array<float, kMaxEndpoints> pBits{};
+#pragma GCC unroll 6
+    for (unsigned i = 0; i < d.pBitCount; ++i) pBits[i] = ReadBC7Bits(block, position, 1);
+    static constexpr EndpointLanes kLanes = MakeEndpointLanes(d);
+    std::array<bptc::Float4, kMaxEndpoints> endpoints{};
+#pragma GCC unroll 6
+    for (unsigned i = 0; i < count; ++i) {
+        const bptc::Float4 x = ToLanes(raw[i]) * Load(kLanes.pScale) + pBits[i * d.pBitCount / count] * Load(kLanes.pAdd);
+        endpoints[i] = x * Load(kLanes.up) + bptc::ToFloat(bptc::Truncate(x * Load(kLanes.repeat))) + Load(kLanes.fill);
+    }
+    return endpoints;
+}
+
+// The `length` (at most 64) block bits from `position`, lowest first.
+std::uint64_t ReadRun(BC7BlockBytes block, unsigned position, unsigned length) noexcept {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, block.data(), sizeof low);
+    std::memcpy(&high, block.data() + sizeof low, sizeof high);
+    const std::uint64_t run = position >= 64  ? high >> (position - 64)
+                              : position == 0 ? low
+                                              : (low >> position) | (high << (64 - position));
+    return length >= 64 ? run : run & ((std::uint64_t{1} << length) - 1);
+}
+
+// Entry i interpolates a and b with the weight of index i; `scale` is
+// (float)(1/255) on the lanes the entry colours and 0 on the others.
+template <unsigned Bits>
+void BuildPalette(bptc::Float4 a, bptc::Float4 b, bptc::Float4 scale, bptc::Float4* entries) noexcept {
+#pragma GCC unroll 16
+    for (unsigned i = 0; i < (1u << Bits); ++i)
+        entries[i] = bptc::ToFloat(bptc::InterpolateLanes(a, b, Broadcast(kWeightsByBits[Bits][i]))) * scale;
+}
+
+// Modes whose four channels share one index per texel; an anchor texel's index has one bit fewer.
+template <unsigned Mode>
+void WriteSharedIndexTexels(BC7BlockBytes block, unsigned position, unsigned partition,
+                            const std::array<bptc::Float4, kMaxEndpoints>& endpoints, BC7Texels& texels) noexcept {
+    constexpr BC7ModeDescriptor d = kBC7Modes[Mode];
+    constexpr unsigned subsets = d.subsetsMinusOne + 1u;
+    constexpr unsigned bits = d.colorIndexBits;
+    constexpr unsigned entries = 1u << bits;
+    std::array<bptc::Float4, bptc::kMaxSubsets * 16> palette;
+#pragma GCC unroll 3
+    for (unsigned s = 0; s < subsets; ++s)
+        BuildPalette<bits>(endpoints[2 * s], endpoints[2 * s + 1], Broadcast(kInverse255), &palette[s * entries]);
+    const bptc::PackedPartition shape = bptc::kPackedPartitions[d.subsetsMinusOne][partition];
+    const unsigned anchors = kAnchorMasks[d.subsetsMinusOne][partition];
+    std::uint64_t indices = ReadRun(block, position, bptc::kTexels * bits - subsets);
     for (unsigned t = 0; t < bptc::kTexels; ++t) {
-        bool anchor = false;
-        for (unsigned s = 0; s < subsets; ++s) anchor |= anchors[s] == t;
-        p.colorIndices[t] = ReadBC7Bits(block, position, d.colorIndexBits - (anchor ? 1u : 0u));
+        const unsigned width = bits - ((anchors >> t) & 1u);
+        const auto index = static_cast<unsigned>(indices & ((1u << width) - 1));
+        indices >>= width;
+        Store(palette[bptc::SubsetOf(shape, t) * entries + index], texels[t]);
     }
-    if (d.alphaIndexBits == 0) return;
-    for (unsigned t = 0; t < bptc::kTexels; ++t)
-        p.alphaIndices[t] = ReadBC7Bits(block, position, d.alphaIndexBits - (t == 0 ? 1u : 0u));
 }
 
-BC7Parameters ReadParameters(BC7BlockBytes block, unsigned mode) noexcept {
-    BC7Parameters p{};
-    const BC7ModeDescriptor& d = kBC7Modes[mode];
-    p.mode = &d;
-    unsigned position = mode + 1;
+// Colour from the `primary` index set, alpha from the `secondary` one; the
+// lane that rotation hands alpha's value comes from the secondary palette.
+template <unsigned PrimaryBits, unsigned SecondaryBits>
+void WriteTwoIndexTexels(bptc::Float4 a, bptc::Float4 b, unsigned alphaLane, std::uint64_t primary,
+                         std::uint64_t secondary, BC7Texels& texels) noexcept {
+    bptc::Float4 secondaryScale{};
+    secondaryScale[alphaLane] = kInverse255;
+    std::array<bptc::Float4, 1u << PrimaryBits> colors;
+    std::array<bptc::Float4, 1u << SecondaryBits> alphas;
+    BuildPalette<PrimaryBits>(a, b, Broadcast(kInverse255) - secondaryScale, colors.data());
+    BuildPalette<SecondaryBits>(a, b, secondaryScale, alphas.data());
+    for (unsigned t = 0; t < bptc::kTexels; ++t) {
+        const unsigned primaryWidth = PrimaryBits - (t == 0 ? 1u : 0u);
+        const unsigned secondaryWidth = SecondaryBits - (t == 0 ? 1u : 0u);
+        const auto colorIndex = static_cast<unsigned>(primary & ((1u << primaryWidth) - 1));
+        const auto alphaIndex = static_cast<unsigned>(secondary & ((1u << secondaryWidth) - 1));
+        primary >>= primaryWidth;
+        secondary >>= secondaryWidth;
+        Store(colors[colorIndex] + alphas[alphaIndex], texels[t]);
+    }
+}
+
+// Modes 4 and 5: one subset, a second index set, rotation and (mode 4) index selection.
+template <unsigned Mode>
+void WriteSeparateIndexTexels(BC7BlockBytes block, unsigned position, unsigned rotation, unsigned selection,
+                              const std::array<bptc::Float4, kMaxEndpoints>& endpoints, BC7Texels& texels) noexcept {
+    constexpr BC7ModeDescriptor d = kBC7Modes[Mode];
+    constexpr unsigned colorLength = bptc::kTexels * d.colorIndexBits - 1;
+    const std::uint64_t colorIndices = ReadRun(block, position, colorLength);
+    const std::uint64_t alphaIndices = ReadRun(block, position + colorLength, bptc::kTexels * d.alphaIndexBits - 1);
+    // Rotation swaps alpha with a colour channel; swapping the endpoints' lanes does the same before interpolating.
+    bptc::Float4 a = endpoints[0];
+    bptc::Float4 b = endpoints[1];
+    const unsigned alphaLane = rotation == 0 ? kAlpha : rotation - 1;
+    std::swap(a[alphaLane], a[kAlpha]);
+    std::swap(b[alphaLane], b[kAlpha]);
+    if (selection == 0)
+        WriteTwoIndexTexels<d.colorIndexBits, d.alphaIndexBits>(a, b, alphaLane, colorIndices, alphaIndices, texels);
+    else if constexpr (d.indexSelectionBits != 0)
+        WriteTwoIndexTexels<d.alphaIndexBits, d.colorIndexBits>(a, b, alphaLane, alphaIndices, colorIndices, texels);
+}
+
+template <unsigned Mode>
+void DecodeMode(BC7BlockBytes block, BC7Texels& texels) noexcept {
+    constexpr BC7ModeDescriptor d = kBC7Modes[Mode];
+    unsigned position = Mode + 1;
     const unsigned partition = ReadBC7Bits(block, position, d.partitionBits);
-    p.rotation = ReadBC7Bits(block, position, d.rotationBits);
-    p.selection = ReadBC7Bits(block, position, d.indexSelectionBits);
-    const unsigned subsets = d.subsetsMinusOne + 1u;
-    const unsigned endpointCount = 2 * subsets;
-    p.partition = bptc::kPackedPartitions[d.subsetsMinusOne][partition];
-    ReadEndpoints(block, position, d, endpointCount, p.endpoints);
-    AppendPBits(block, position, d, endpointCount, p.endpoints);
-    Unquantize(d, endpointCount, p.endpoints);
-    ReadIndices(block, position, d, bptc::kAnchors[d.subsetsMinusOne][partition], subsets, p);
-    return p;
+    const unsigned rotation = ReadBC7Bits(block, position, d.rotationBits);
+    const unsigned selection = ReadBC7Bits(block, position, d.indexSelectionBits);
+    const std::array<bptc::Float4, kMaxEndpoints> endpoints = ReadEndpoints<Mode>(block, position);
+    if constexpr (d.alphaIndexBits == 0)
+        WriteSharedIndexTexels<Mode>(block, position, partition, endpoints, texels);
+    else
+        WriteSeparateIndexTexels<Mode>(block, position, rotation, selection, endpoints, texels);
 }
 
-void Reconstruct(const BC7Parameters& p, BC7Texels& texels) noexcept {
-    const BC7ModeDescriptor& d = *p.mode;
-    for (unsigned t = 0; t < bptc::kTexels; ++t) {
-        const unsigned subset = bptc::SubsetOf(p.partition, t);
-        const BC7Endpoint& a = p.endpoints[2 * subset];
-        const BC7Endpoint& b = p.endpoints[2 * subset + 1];
-        unsigned colorIndex = p.colorIndices[t];
-        unsigned colorBits = d.colorIndexBits;
-        unsigned alphaIndex = colorIndex;
-        unsigned alphaBits = colorBits;
-        if (d.alphaIndexBits != 0) {
-            alphaIndex = p.alphaIndices[t];
-            alphaBits = d.alphaIndexBits;
-            if (p.selection != 0) {
-                std::swap(colorIndex, alphaIndex);
-                std::swap(colorBits, alphaBits);
-            }
-        }
-        BC7Endpoint color{};
-        InterpolateBC7Color(a, b, colorIndex, colorBits, color);
-        color[kAlpha] = Interpolate(a[kAlpha], b[kAlpha], kWeightsByBits[alphaBits][alphaIndex]);
-        if (p.rotation != 0) std::swap(color[p.rotation - 1], color[kAlpha]);
-        for (unsigned c = 0; c < kChannels; ++c) texels[t][c] = static_cast<float>(color[c]) * kInverse255;
-    }
+using ModeDecoder = void (*)(BC7BlockBytes, BC7Texels&) noexcept;
+
+template <std::size_t... M>
+constexpr std::array<ModeDecoder, sizeof...(M)> MakeModeDecoders(std::index_sequence<M...>) noexcept {
+    return {&DecodeMode<M>...};
 }
+constexpr auto kModeDecoders = MakeModeDecoders(std::make_index_sequence<kBC7Modes.size()>{});
 
 }  // namespace
-
-std::uint8_t ReadBC7Bits(BC7BlockBytes block, unsigned& position, unsigned count) noexcept {
-    const unsigned byte = position >> 3;
-    const unsigned shift = position & 7;
-    position += count;
-    if (count == 0 || byte >= block.size()) return 0;
-    const unsigned next = byte + 1 < block.size() ? block[byte + 1] : 0;
-    const unsigned window = (block[byte] | (next << 8)) >> shift;
-    return static_cast<std::uint8_t>(window & ((1u << count) - 1));
-}
 
 void InterpolateBC7Color(const BC7Endpoint& a, const BC7Endpoint& b, unsigned index, unsigned indexBits,
                          BC7Endpoint& result) noexcept {
@@ -216,14 +280,16 @@ void InterpolateBC7Color(const BC7Endpoint& a, const BC7Endpoint& b, unsigned in
         return;
     }
     const unsigned weight = kWeightsByBits[indexBits][index & ((1u << indexBits) - 1)];
-    for (unsigned c = 0; c < kAlpha; ++c) result[c] = Interpolate(a[c], b[c], weight);
+    for (unsigned c = 0; c < kAlpha; ++c)
+        result[c] = static_cast<std::uint8_t>(((64 - weight) * a[c] + weight * b[c] + 32) >> 6);
 }
 
 void DecodeBC7BlockCore(BC7BlockBytes block, BC7Texels& texels) noexcept {
-    texels = {};
-    const unsigned mode = static_cast<unsigned>(std::countr_zero(block[0]));
-    if (mode >= kBC7Modes.size()) return;
-    Reconstruct(ReadParameters(block, mode), texels);
+    const auto mode = static_cast<unsigned>(std::countr_zero(block[0]));
+    if (mode < kModeDecoders.size())
+        kModeDecoders[mode](block, texels);
+    else
+        texels = {};
 }
 
 void DecodeBC7Block(Block_bc7x4x4_uint_pixels& decoded, BC7BlockBytes block) noexcept {

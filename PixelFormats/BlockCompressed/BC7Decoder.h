@@ -33,8 +33,19 @@ struct BC7ModeDescriptor {
 };
 static_assert(sizeof(BC7ModeDescriptor) == 15);
 
-// Modes 0 to 7.
-extern const std::array<BC7ModeDescriptor, 8> kBC7Modes;
+// Modes 0 to 7. Columns: subsets - 1, partition bits, P-bits, rotation bits,
+// index-selection bits, colour index bits, alpha index bits, endpoint bits
+// (R, G, B, A), precision with the P-bit (R, G, B, A).
+inline constexpr std::array<BC7ModeDescriptor, 8> kBC7Modes = {{
+    {2, 4, 6, 0, 0, 3, 0, {4, 4, 4, 0}, {5, 5, 5, 0}},
+    {1, 6, 2, 0, 0, 3, 0, {6, 6, 6, 0}, {7, 7, 7, 0}},
+    {2, 6, 0, 0, 0, 2, 0, {5, 5, 5, 0}, {5, 5, 5, 0}},
+    {1, 6, 4, 0, 0, 2, 0, {7, 7, 7, 0}, {8, 8, 8, 0}},
+    {0, 0, 0, 2, 1, 2, 3, {5, 5, 5, 6}, {5, 5, 5, 6}},
+    {0, 0, 0, 2, 0, 2, 2, {7, 7, 7, 8}, {7, 7, 7, 8}},
+    {0, 0, 2, 0, 0, 4, 0, {7, 7, 7, 7}, {8, 8, 8, 8}},
+    {1, 6, 4, 0, 0, 2, 0, {5, 5, 5, 5}, {6, 6, 6, 6}},
+}};
 
 // One endpoint: red, green, blue, alpha.
 using BC7Endpoint = std::array<std::uint8_t, 4>;
@@ -62,8 +73,17 @@ struct Block_bc7x4x4_uint_pixels {
 static_assert(sizeof(Block_bc7x4x4_uint_pixels::PixelBlock) == 16);
 
 // The `count` (0 to 8) bits at `position`, lowest first, and advances the
-// position by `count`. Bits past the block read as 0.
-std::uint8_t ReadBC7Bits(BC7BlockBytes block, unsigned& position, unsigned count) noexcept;
+// position by `count`. Bits past the block read as 0. Inline, so that fields
+// at positions known when compiling cost a shift and a mask.
+inline std::uint8_t ReadBC7Bits(BC7BlockBytes block, unsigned& position, unsigned count) noexcept {
+    const unsigned byte = position >> 3;
+    const unsigned shift = position & 7;
+    position += count;
+    if (count == 0 || byte >= block.size()) return 0;
+    const unsigned next = byte + 1 < block.size() ? block[byte + 1] : 0;
+    const unsigned window = (block[byte] | (next << 8)) >> shift;
+    return static_cast<std::uint8_t>(window & ((1u << count) - 1));
+}
 
 // Red, green and blue of ((64 - w) * a + w * b + 32) >> 6 with w the weight of
 // `index` for 2, 3 or 4 index bits; (0, 0, 0) for any other number of bits.

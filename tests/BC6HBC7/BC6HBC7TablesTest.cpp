@@ -16,7 +16,7 @@ std::string NameOf(std::uint8_t target, unsigned bit) {
     std::string name = target == bc6h::kShapeTarget ? "PB"
                        : target == bc6h::kModeTarget
                            ? "M"
-                           : std::string(1, "RGB"[target % 3]) + static_cast<char>('0' + target / 3);
+                           : std::string(1, "RGB"[target / 4]) + static_cast<char>('0' + target % 4);
     return name + "[" + std::to_string(bit) + "]";
 }
 
@@ -26,8 +26,7 @@ std::string OwnerOfBlockBit(unsigned blockBit) {
     for (std::size_t i = 0; i < list.count; ++i) {
         const bc6h::Field& f = list.fields[i];
         if (blockBit < f.blockBit || blockBit >= f.blockBit + f.width) continue;
-        const unsigned step = blockBit - f.blockBit;
-        return NameOf(f.target, f.reversed ? f.lowBit + f.width - 1 - step : f.lowBit + step);
+        return NameOf(f.target, f.lowBit + blockBit - f.blockBit);
     }
     return "index";
 }
@@ -66,7 +65,7 @@ TEST(BC6HBC7TablesTest, LayoutsPutEveryBitWhereThePublishedTableDoes) {
 }
 
 TEST(BC6HBC7TablesTest, MalformedDescriptionsAreRejected) {
-    for (std::string_view description : {"R4[0]", "X0[1]", "R0[1", "R0[]x", "RG[0]", "R0[1:2:3]", "P[0]"})
+    for (std::string_view description : {"R4[0]", "X0[1]", "R0[1", "R0[]", "R0[3:]", "R0[]x", "RG[0]", "R0[1:2:3]", "P[0]"})
         EXPECT_FALSE(bc6h::ParseDescription(description).wellFormed) << description;
     EXPECT_TRUE(bc6h::ParseDescription("M[1:0] R0[10:15] PB[4]").wellFormed);
 }
