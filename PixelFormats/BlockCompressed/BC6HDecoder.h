@@ -3,9 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
-#include "PixelFormats/Core/FormatCode.h"
+#include "PixelFormats/BlockCompressed/BlockStruct.h"
 
 // The BC6H block decoders: 16-byte blocks of 4 x 4 texels with red, green and
 // blue half floats, read as one 128-bit little-endian number (bit i is bit
@@ -13,7 +12,7 @@
 // 19, 23, 27 and 31 give zeros.
 namespace Tolk {
 
-using BC6HBlockBytes = std::span<const std::uint8_t, 16>;
+using BC6HBlockBytes = BlockBytes<16>;
 
 // Red, green and blue of one endpoint.
 using BC6HEndpoint = std::array<std::int32_t, 3>;
@@ -23,9 +22,7 @@ using BC6HEndpoint = std::array<std::int32_t, 3>;
 // 1 for the signed variant.
 template <int Signed>
 struct Block_bc6x4x4_uint_pixels {
-    struct PixelBlock {
-        std::uint8_t bytes[16];
-    };
+    using PixelBlock = StoredBlock<16>;
 
     double red[16];
     double green[16];
@@ -33,7 +30,7 @@ struct Block_bc6x4x4_uint_pixels {
 
     // Writes texel t's red, green and blue at their channel ids; alpha and
     // the other entries keep what they hold.
-    void ReadTexel(std::size_t t, double* values) const noexcept {
+    void ReadTexel(std::uint32_t t, ChannelValues& values) const noexcept {
         values[ChannelIndex(ChannelId::Red)] = red[t];
         values[ChannelIndex(ChannelId::Green)] = green[t];
         values[ChannelIndex(ChannelId::Blue)] = blue[t];

@@ -3,16 +3,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
-#include "PixelFormats/Core/FormatCode.h"
+#include "PixelFormats/BlockCompressed/BlockStruct.h"
 
 // The BC7 block decoder: 16-byte blocks of 4 x 4 texels with 8-bit red, green,
 // blue and alpha, read as one 128-bit little-endian number (bit i is bit
 // i mod 8 of byte i div 8). Every bit pattern decodes; no read leaves the block.
 namespace Tolk {
 
-using BC7BlockBytes = std::span<const std::uint8_t, 16>;
+using BC7BlockBytes = BlockBytes<16>;
 
 // Red, green, blue and alpha of texels 0 to 15 (texel t at x = t mod 4, y = t div 4).
 using BC7Texels = std::array<std::array<float, 4>, 16>;
@@ -52,9 +51,7 @@ using BC7Endpoint = std::array<std::uint8_t, 4>;
 
 // The decoded block that a stream keeps: texel t's channels at entry t.
 struct Block_bc7x4x4_uint_pixels {
-    struct PixelBlock {
-        std::uint8_t bytes[16];
-    };
+    using PixelBlock = StoredBlock<16>;
 
     double red[16];
     double green[16];
@@ -63,7 +60,7 @@ struct Block_bc7x4x4_uint_pixels {
 
     // Writes texel t's red, green, blue and alpha at their channel ids; the
     // other entries keep what they hold.
-    void ReadTexel(std::size_t t, double* values) const noexcept {
+    void ReadTexel(std::uint32_t t, ChannelValues& values) const noexcept {
         values[ChannelIndex(ChannelId::Red)] = red[t];
         values[ChannelIndex(ChannelId::Green)] = green[t];
         values[ChannelIndex(ChannelId::Blue)] = blue[t];

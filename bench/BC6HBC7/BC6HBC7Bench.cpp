@@ -2,15 +2,19 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "PixelFormats/BlockCompressed/BC6HDecoder.h"
 #include "PixelFormats/BlockCompressed/BC7Decoder.h"
+#include "PixelFormats/Core/PixelFormatRegistry.h"
+#include "Utils/PAL/SharedByteRange.h"
 
-// Raw decode rates in texels per second: every block decoded and all its
-// texels' channel values read into a plain array, over random blocks of
-// every mode (64 KiB, so the blocks stay in cache).
+// Decode rates in texels per second over random blocks of every mode: raw
+// (every block decoded and all its texels' channel values read into a plain
+// array; 64 KiB of blocks, so they stay in cache) and through the format's
+// input stream (a 1024 x 1024 plane).
 namespace {
 
 constexpr std::size_t kBlocks = 4096;
@@ -48,11 +52,11 @@ Blocks RandomBC6HBlocks() {
 template <class Decoded, class Decode>
 void DecodeAndRead(benchmark::State& state, const Blocks& blocks, Decode decode) {
     Decoded decoded;
-    std::array<std::array<double, 9>, kTexelsPerBlock> values{};
+    double values[kTexelsPerBlock][Tolk::kChannelCount] = {};
     for (auto _ : state) {
         for (const auto& block : blocks) {
             decode(decoded, block);
-            for (std::size_t t = 0; t < kTexelsPerBlock; ++t) decoded.ReadTexel(t, values[t].data());
+            for (std::size_t t = 0; t < kTexelsPerBlock; ++t) decoded.ReadTexel(t, values[t]);
             benchmark::DoNotOptimize(values);
         }
     }
@@ -71,8 +75,37 @@ void BM_RawBC7(benchmark::State& state) {
     DecodeAndRead<Tolk::Block_bc7x4x4_uint_pixels>(state, RandomBC7Blocks(), Tolk::DecodeBC7Block);
 }
 
+// The blocks repeated over a plane of `width` x `width` texels.
+Tolk::PlaneDesc PlaneOf(const Blocks& blocks, std::uint64_t width) {
+    Tolk::PlaneDesc plane;
+    const std::uint64_t count = (width / 4) * (width / 4);
+    plane.data = SharedByteRange::Allocate(count * 16);
+    for (std::uint64_t i = 0; i < count; ++i)
+        std::memcpy(plane.data.begin() + 16 * i, blocks[i % blocks.size()].data(), 16);
+    plane.size = Tolk::Dimensions{width, width};
+    return plane;
+}
+
+void ReadThroughStream(benchmark::State& state, std::uint32_t dxgiFormat, const Blocks& blocks) {
+    constexpr std::uint64_t kWidth = 1024;
+    const Tolk::PlaneDesc plane = PlaneOf(blocks, kWidth);
+    const Tolk::InputPixelStreamPtr stream = Tolk::GetPixelFormatByDXGIFormat(dxgiFormat)->CreatePlaneInputStream(plane);
+    for (auto _ : state) {
+        stream->Rewind();
+        while (!stream->IsAtEnd()) benchmark::DoNotOptimize(stream->Read()->values[1]);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kWidth * kWidth));
+}
+
+void BM_StreamBC6HUnsigned(benchmark::State& state) { ReadThroughStream(state, 95, RandomBC6HBlocks()); }
+void BM_StreamBC6HSigned(benchmark::State& state) { ReadThroughStream(state, 96, RandomBC6HBlocks()); }
+void BM_StreamBC7(benchmark::State& state) { ReadThroughStream(state, 98, RandomBC7Blocks()); }
+
 BENCHMARK(BM_RawBC6HUnsigned);
 BENCHMARK(BM_RawBC6HSigned);
 BENCHMARK(BM_RawBC7);
+BENCHMARK(BM_StreamBC6HUnsigned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamBC6HSigned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamBC7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
