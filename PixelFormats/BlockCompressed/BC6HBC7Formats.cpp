@@ -1,3 +1,6 @@
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include "PixelFormats/BlockCompressed/BC6HDecoder.h"
 #include "PixelFormats/BlockCompressed/BC7Decoder.h"
 #include "PixelFormats/BlockCompressed/BlockCompressedPixelFormatBase.h"
@@ -76,10 +79,10 @@ void DoBC6HBC7FormatsInternal() {
     Build<DXGI, 96, None, bc6_float_pixels>("BC6H_SF16");
     Build<DXGI, 98, None, bc7_pixels>("BC7_UNORM");
     Build<DXGI, 99, SRGB, bc7_pixels>("BC7_UNORM_SRGB");
-    Build<GLInternalFormat, 0x8E8F, None, bc6_ufloat_pixels>("RGB_BPTC_UNSIGNED_FLOAT");
-    Build<GLInternalFormat, 0x8E8E, None, bc6_float_pixels>("RGB_BPTC_SIGNED_FLOAT");
-    Build<GLInternalFormat, 0x8E8C, None, bc7_pixels>("RGBA_BPTC_UNORM");
-    Build<GLInternalFormat, 0x8E8D, SRGB, bc7_pixels>("SRGB_ALPHA_BPTC_UNORM");
+    Build<GLInternalFormat, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, None, bc6_ufloat_pixels>("RGB_BPTC_UNSIGNED_FLOAT");
+    Build<GLInternalFormat, GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, None, bc6_float_pixels>("RGB_BPTC_SIGNED_FLOAT");
+    Build<GLInternalFormat, GL_COMPRESSED_RGBA_BPTC_UNORM, None, bc7_pixels>("RGBA_BPTC_UNORM");
+    Build<GLInternalFormat, GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM, SRGB, bc7_pixels>("SRGB_ALPHA_BPTC_UNORM");
     Build<Vulkan, 143, None, bc6_ufloat_pixels>("BC6H_UFLOAT_BLOCK");
     Build<Vulkan, 144, None, bc6_float_pixels>("BC6H_SFLOAT_BLOCK");
     Build<Vulkan, 145, None, bc7_pixels>("BC7_UNORM_BLOCK");

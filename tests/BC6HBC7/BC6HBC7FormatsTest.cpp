@@ -1,5 +1,3 @@
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <gtest/gtest.h>
 #include <vulkan/vulkan_core.h>
 
@@ -14,8 +12,9 @@
 #include "PixelFormats/Core/PixelFormatRegistry.h"
 #include "tests/PixelFormats/PlaneFixtures.h"
 
-// The 14 BC6H and BC7 formats as the registry hands them out, with the GL and
-// Vulkan numbers taken from those APIs' own headers.
+// The 14 BC6H and BC7 formats as the registry hands them out. The builder
+// takes its OpenGL numbers from the Khronos headers and writes the Vulkan
+// ones out; here it is the other way round.
 namespace Tolk {
 namespace {
 
@@ -43,10 +42,10 @@ constexpr FormatRow kFormats[] = {
     {"BC6H_SF16", Dxgi(96), FormatFlags::None, Family::BC6HSigned},
     {"BC7_UNORM", Dxgi(98), FormatFlags::None, Family::BC7},
     {"BC7_UNORM_SRGB", Dxgi(99), FormatFlags::SRGB, Family::BC7},
-    {"RGB_BPTC_UNSIGNED_FLOAT", Gl(GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT), FormatFlags::None, Family::BC6HUnsigned},
-    {"RGB_BPTC_SIGNED_FLOAT", Gl(GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT), FormatFlags::None, Family::BC6HSigned},
-    {"RGBA_BPTC_UNORM", Gl(GL_COMPRESSED_RGBA_BPTC_UNORM), FormatFlags::None, Family::BC7},
-    {"SRGB_ALPHA_BPTC_UNORM", Gl(GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM), FormatFlags::SRGB, Family::BC7},
+    {"RGB_BPTC_UNSIGNED_FLOAT", Gl(0x8E8F), FormatFlags::None, Family::BC6HUnsigned},
+    {"RGB_BPTC_SIGNED_FLOAT", Gl(0x8E8E), FormatFlags::None, Family::BC6HSigned},
+    {"RGBA_BPTC_UNORM", Gl(0x8E8C), FormatFlags::None, Family::BC7},
+    {"SRGB_ALPHA_BPTC_UNORM", Gl(0x8E8D), FormatFlags::SRGB, Family::BC7},
     {"BC6H_UFLOAT_BLOCK", Vk(VK_FORMAT_BC6H_UFLOAT_BLOCK), FormatFlags::None, Family::BC6HUnsigned},
     {"BC6H_SFLOAT_BLOCK", Vk(VK_FORMAT_BC6H_SFLOAT_BLOCK), FormatFlags::None, Family::BC6HSigned},
     {"BC7_UNORM_BLOCK", Vk(VK_FORMAT_BC7_UNORM_BLOCK), FormatFlags::None, Family::BC7},
