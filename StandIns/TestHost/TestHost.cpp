@@ -1,7 +1,5 @@
 #include "StandIns/TestHost/TestHost.h"
 
-#include "Utils/Log/SharedLog.h"
-
 #include <atomic>
 #include <string>
 #include <typeinfo>
@@ -22,7 +20,7 @@ public:
     Registry& operator=(const Registry&) = delete;
 
     ~Registry() {
-        const std::string log_name = typeid(CLog).name();
+        const std::string log_name = kSharedLogName;
         Entry* log = nullptr;
         for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
             if (entry->name == log_name)

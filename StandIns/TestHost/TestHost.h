@@ -9,8 +9,14 @@
 
 // A stand-in for the host executable: its singleton registry, exported as
 // "StaticSingletonFactory", and its chain of console listeners. Link it into a
-// test executable built with exported symbols.
+// test executable built with exported symbols. It is written from the host's
+// side alone and uses none of the module's code, so a host that loads the
+// module with dlopen shares only what crosses the boundary.
 namespace TestHost {
+
+// The name modules ask the registry for the shared log by: the runtime type
+// name of the log's class. The log is destroyed last, at exit.
+inline constexpr const char kSharedLogName[] = "4CLog";
 
 // A console listener that keeps every alert it receives.
 class RecordingConsoleLogger final : public IConsoleLogger {

@@ -93,11 +93,47 @@ TEST_F(DeviceFixture, FailedDeviceInformationIsStillThere) {
     EXPECT_EQ(alerts.Entries()[1].function, "ostrum::qel::Device::InitializeDeviceInfo");
 }
 
+// An engine that writes part of its answer and then fails: neither the
+// playback's cache nor the device's record takes the part.
+TEST_F(DeviceFixture, LaterFailedQueryKeepsTheLastGoodRecord) {
+    const auto device = MakeDevice(&engine);
+    engine.Behaviour().deviceInfo.info_text = "good";
+    engine.Behaviour().deviceInfo.info_word_b = 9;
+    const auto first = CreatePlayback(*device);
+
+    engine.Behaviour().deviceInfoResult = IDXPlayback::Result::Failure;
+    engine.Behaviour().deviceInfo = {};
+    engine.Behaviour().deviceInfo.info_text = "partial";
+    const AlertCapture alerts;
+    const auto second = CreatePlayback(*device);
+    ASSERT_NE(device->GetDeviceInfo(), nullptr);
+    EXPECT_EQ(device->GetDeviceInfo()->info_text, "good");
+    EXPECT_EQ(device->GetDeviceInfo()->info_word_b, 9u);
+    EXPECT_EQ(alerts.Messages().size(), 2u);
+
+    // The first playback's cache keeps its good answer through its own failing query.
+    DeviceInformation copied;
+    EXPECT_NE(first->GetDeviceInformation(&copied), error::Ok);
+    EXPECT_EQ(copied.info_text, "good");
+    EXPECT_NE(second->GetDeviceInformation(&copied), error::Ok);
+    EXPECT_TRUE(copied.info_text.empty());
+}
+
 TEST_F(DeviceFixture, FirstPlaybackInitialisesTheStateManager) {
     const auto device = MakeDevice(&engine);
     EXPECT_THROW(stateManager->GetApiRanges(2), std::out_of_range);
     const auto playback = CreatePlayback(*device);
     EXPECT_NO_THROW(stateManager->GetApiRanges(2));
+}
+
+// Building the state twice would read the built-in documents into the
+// default trees again, and every schema path would then be found twice.
+TEST_F(DeviceFixture, LaterPlaybacksLeaveTheStateManagerAsBuilt) {
+    const auto device = MakeDevice(&engine);
+    const auto first = CreatePlayback(*device);
+    const AlertCapture alerts;
+    const auto second = CreatePlayback(*device);
+    EXPECT_TRUE(alerts.Messages().empty());
 }
 
 TEST_F(DeviceFixture, PlaybackWithoutStateManagerIsReported) {

@@ -63,7 +63,8 @@ public:
     }
     Result GetDeviceInfo(DeviceInformation* out) override {
         ++m_record->deviceInfoCalls;
-        if (m_behaviour->deviceInfoResult == Result::Success) *out = m_behaviour->deviceInfo;
+        // A failing engine may still have written its answer, or part of it.
+        *out = m_behaviour->deviceInfo;
         return m_behaviour->deviceInfoResult;
     }
     Result ProcessItem(const RequestItem* item, RequestItemResult* out) override {

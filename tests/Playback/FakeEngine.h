@@ -33,6 +33,7 @@ struct EngineRecord {
 struct FakeEngineBehaviour {
     bool makePlayback = true;
     IDXPlayback::Result deviceInfoResult = IDXPlayback::Result::Success;
+    // Written by every device-information query, also one that fails.
     DeviceInformation deviceInfo;
     // Answers Play; success with an untouched response when empty.
     std::function<IDXPlayback::Result(const IDXPlayback::Request&, IDXPlayback::Response&)> play;

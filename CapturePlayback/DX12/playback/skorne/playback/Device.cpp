@@ -1,5 +1,6 @@
 #include "CapturePlayback/DX12/playback/skorne/playback/Device.h"
 
+#include "CapturePlayback/DX12/playback/skorne/playback/ModuleObject.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/ModuleVersion.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/Playback.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
@@ -23,18 +24,19 @@ std::shared_ptr<IPlayback> Device::CreatePlayback(const std::weak_ptr<IFrameFile
     // An earlier playback only loses the device's reference: the host may still hold it.
     m_playback = std::make_shared<Playback>(frameFile, stateManager, m_dxFactory, settings, m_networkChannel);
     InitializeDeviceInfo();
-    // The state manager is always one this module's factory made.
-    if (const std::shared_ptr<np::IStateManager> locked = stateManager.lock())
-        static_cast<StateManager&>(*locked).Initialize(GetDeviceInfo());
-    else
+    const std::shared_ptr<StateManager> own = LockModuleObject<StateManager>(stateManager);
+    if (!own)
         TOLK_ALERT_AND_RAISE("stateManager", error::IsNot.Initialized.Pointer);
+    else if (!own->IsInitialized())
+        own->Initialize(GetDeviceInfo());
     return m_playback;
 }
 
 void Device::InitializeDeviceInfo() {
     if (!TOLK_VERIFY(m_playback, "Device info can't be initialized before playback is created")) return;
-    const error::result_t result = m_playback->GetDeviceInformation(&m_deviceInfo);
-    TOLK_VERIFY(result == error::Ok, "Failed to get device information");
+    DeviceInformation answer;
+    const error::result_t result = m_playback->GetDeviceInformation(&answer);
+    if (TOLK_VERIFY(result == error::Ok, "Failed to get device information")) m_deviceInfo = std::move(answer);
     m_deviceInfoValid = true;
 }
 

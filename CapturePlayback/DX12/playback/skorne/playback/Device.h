@@ -29,13 +29,17 @@ public:
 
     ApiVersion GetVersion() const override;
     const DeviceInformation* GetDeviceInfo() const override;
+    // Initialises the state manager on its first playback. A state manager
+    // that this module did not make is not initialised (alerted and left
+    // uncalled); a frame file that it did not make counts as gone.
     std::shared_ptr<IPlayback> CreatePlayback(const std::weak_ptr<IFrameFile>& frameFile,
                                               const std::weak_ptr<np::IStateManager>& stateManager,
                                               const PlaybackSettings& settings,
                                               std::weak_ptr<void> unused) override;
 
     // Asks the current playback for the device information; marks it valid
-    // also when the query failed (it then holds what the playback copied out).
+    // also when the query failed, keeping the last good answer (empty when
+    // no query has succeeded yet).
     void InitializeDeviceInfo();
     // Replaces the channel; the previous one is deleted.
     void SetNetworkChannel(std::unique_ptr<INetworkChannel> channel);

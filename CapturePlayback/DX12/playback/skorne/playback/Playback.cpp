@@ -1,6 +1,7 @@
 #include "CapturePlayback/DX12/playback/skorne/playback/Playback.h"
 
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
+#include "CapturePlayback/DX12/playback/skorne/playback/ModuleObject.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/StateInstance.h"
 #include "Utils/Log/Alert.h"
 #include "Utils/Tracing/TraceScope.h"
@@ -28,7 +29,7 @@ std::vector<ResourceEntry> WithoutRepeatedResources(const std::vector<ResourceEn
 Playback::Playback(const std::weak_ptr<IFrameFile>& frameFile, const std::weak_ptr<np::IStateManager>& stateManager,
                    IDXFactory* dxFactory, const PlaybackSettings& settings, ChannelHolder channel)
     : m_channel(channel ? std::move(channel) : MakeChannelHolder()),
-      _frame_file(frameFile.lock()),
+      _frame_file(LockModuleObject<FrameFile>(frameFile)),
       _state_manager(stateManager.lock()),
       m_settings(settings) {
     TOLK_TRACE_FUNCTION();
@@ -39,7 +40,7 @@ Playback::Playback(const std::weak_ptr<IFrameFile>& frameFile, const std::weak_p
 Playback::~Playback() { m_dxPlayback.reset(); }
 
 bool Playback::CreateEnginePlayback(IDXFactory* dxFactory) {
-    const std::shared_ptr<IFrameFile> frameFile = _frame_file.lock();
+    const std::shared_ptr<FrameFile> frameFile = _frame_file.lock();
     IDXFrameFile* const pDXFrameFile = EngineFrameFile(frameFile);
     if (!dxFactory) {
         TOLK_ALERT_AND_RAISE("dxFactory", error::IsNot.Initialized.Pointer);
@@ -52,13 +53,13 @@ bool Playback::CreateEnginePlayback(IDXFactory* dxFactory) {
     return m_dxPlayback != nullptr;
 }
 
-IDXFrameFile* Playback::EngineFrameFile(const std::shared_ptr<IFrameFile>& frameFile) {
-    return frameFile ? static_cast<const FrameFile&>(*frameFile).GetDXFrameFile() : nullptr;
+IDXFrameFile* Playback::EngineFrameFile(const std::shared_ptr<FrameFile>& frameFile) {
+    return frameFile ? frameFile->GetDXFrameFile() : nullptr;
 }
 
 error::result_t Playback::SetState(const np::IStateInstance& state) {
     TOLK_CHECK_RETURN(!_state_manager.expired(), error::IsNot.Initialized.Pointer);
-    const std::shared_ptr<IFrameFile> frameFile = _frame_file.lock();
+    const std::shared_ptr<FrameFile> frameFile = _frame_file.lock();
     IDXFrameFile* const pDXFrameFile = EngineFrameFile(frameFile);
     TOLK_CHECK_RETURN(pDXFrameFile, error::IsNot.Initialized.Pointer);
     m_stateModifications = pDXFrameFile->BuildStateModifications(state, ++m_stateSequence);
@@ -147,7 +148,10 @@ error::result_t Playback::GetDeviceInformation(DeviceInformation* information) {
         *information = m_deviceInformation;
         return TOLK_ALERT_AND_RAISE("m_dxPlayback", error::IsNot.Initialized.Pointer);
     }
-    const IDXPlayback::Result result = m_dxPlayback->GetDeviceInfo(&m_deviceInformation);
+    // An engine may write part of an answer before it fails.
+    DeviceInformation answer;
+    const IDXPlayback::Result result = m_dxPlayback->GetDeviceInfo(&answer);
+    if (result == IDXPlayback::Result::Success) m_deviceInformation = std::move(answer);
     *information = m_deviceInformation;
     TOLK_CHECK_RETURN(result == IDXPlayback::Result::Success, error::FailedTo.Get.Device.Info);
     return error::Ok;

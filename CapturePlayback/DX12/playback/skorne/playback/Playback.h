@@ -22,10 +22,14 @@ struct IStateManager;
 
 namespace ostrum::qel {
 
+class FrameFile;
+
 // One captured frame replayed through one engine playback. Requests go to the
 // engine with the state modifications of the last state change. A missing
 // engine factory, engine object or frame file, and a state manager or frame
-// file that is gone, are reported with error::IsNot.Initialized.Pointer.
+// file that is gone, are reported with error::IsNot.Initialized.Pointer. A
+// frame file that this module did not make counts as missing; the state
+// manager is used through its interface alone, whoever made it.
 class Playback final : public IPlayback {
 public:
     // Creates the engine playback over the frame file's engine object, attaches
@@ -59,7 +63,8 @@ public:
     error::result_t Unsupported15() override;
     error::result_t Unsupported16() override;
     error::result_t Unsupported17() override;
-    // Copies the engine's answer, or the cache when the engine fails.
+    // Copies the engine's answer, which becomes the cache; when the engine
+    // fails, copies the cache, which keeps its last good answer.
     error::result_t GetDeviceInformation(DeviceInformation* information) override;
     // Does nothing unless the settings enable debug information.
     error::result_t GetDebugInformation(std::vector<DebugInformationRecord>* records) override;
@@ -81,7 +86,7 @@ private:
     // engine playback.
     bool CreateEnginePlayback(IDXFactory* dxFactory);
     // The engine object of the locked frame file, or null.
-    static IDXFrameFile* EngineFrameFile(const std::shared_ptr<IFrameFile>& frameFile);
+    static IDXFrameFile* EngineFrameFile(const std::shared_ptr<FrameFile>& frameFile);
     // Runs the passes of one metric collection (PlaybackMetrics.cpp).
     error::result_t getMetricValuesInternal(IDXPlayback::Request request, IDXPlayback::Response& result,
                                             const std::vector<std::uint32_t>& metric_ids, std::int32_t metric_pass,
@@ -90,7 +95,7 @@ private:
     // Keeps the channel pointer whose address the engine playback holds.
     ChannelHolder m_channel;
     std::unique_ptr<IDXPlayback> m_dxPlayback;
-    std::weak_ptr<IFrameFile> _frame_file;
+    std::weak_ptr<FrameFile> _frame_file;
     std::weak_ptr<np::IStateManager> _state_manager;
     PlaybackSettings m_settings;
     std::vector<std::uint8_t> m_stateModifications;

@@ -112,6 +112,8 @@ public:
     // Builds everything the queries answer from; called once, by the device,
     // with its device information or null.
     void Initialize(const DeviceInformation* deviceInfo);
+    // Whether Initialize has built the state: a second build is not supported.
+    bool IsInitialized() const { return m_initialized; }
     // Rebuilds the range table from the engine's lists; called by Initialize.
     void FillApiRanges();
     // Drops the edits of the resource layers at the ends of the erg ranges and
@@ -172,6 +174,7 @@ private:
                        std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<Tree>>>* resources) const;
 
     std::weak_ptr<IFrameFile> m_frameFile;
+    bool m_initialized = false;
     Tolk::CVariantTree m_defaultStateTree;
     Tolk::CVariantTree m_defaultResourceTree;
     Tolk::Merger m_merger;

@@ -46,6 +46,7 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
 
     const FrameFileLock frameFile(m_frameFile);
     if (!frameFile) return;
+    m_initialized = true;
     static const std::vector<std::shared_ptr<IDXApiRange>> noErgs;
     static const std::vector<std::shared_ptr<IDXApiCall>> noCalls;
     IDXFrameFile* engine = frameFile->GetDXFrameFile();
