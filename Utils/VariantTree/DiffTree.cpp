@@ -3,6 +3,7 @@
 #include "Utils/VariantTree/StateTree.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace Tolk {
 
@@ -114,14 +115,24 @@ bool StateTree::DiffTree::StoreValue(IAttr* attribute, const CVariant& value) {
 }
 
 bool StateTree::DiffTree::EraseSubtree(INode* node) {
-    for (INode* child = GetFirstChild(node); child;) {
-        INode* next = GetNext(child);
-        // A link shows its target's children; their records count towards the
-        // target's path, not this one, so they stay.
-        if (GetParent(child) == node) EraseSubtree(child);
-        child = next;
+    const bool hadRecord = m_nodes.contains(node);
+    // Every record lies below the root.
+    if (!node) {
+        m_nodes.clear();
+        return hadRecord;
     }
-    return m_nodes.erase(node) != 0;
+    std::vector<INode*> pending{node};
+    while (!pending.empty()) {
+        INode* erased = pending.back();
+        pending.pop_back();
+        for (INode* child = GetFirstChild(erased); child; child = GetNext(child)) {
+            // A link shows its target's children; their records count towards
+            // the target's path, not this one, so they stay.
+            if (GetParent(child) == erased) pending.push_back(child);
+        }
+        m_nodes.erase(erased);
+    }
+    return hadRecord;
 }
 
 bool StateTree::DiffTree::IsVisible(INode* node, const TName& flag, bool recursive, bool defaultValue) const {

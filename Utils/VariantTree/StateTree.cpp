@@ -20,9 +20,12 @@ void StateTree::Listener::OnAttributeReset(IAttr*) {}
 
 StateTree::StateTree(IVariantTreeNavigator* base) : m_diff(base), m_modified(&m_diff, this) {}
 
+StateTree::StateTree(std::shared_ptr<IVariantTreeNavigator> base)
+    : m_diff(base.get()), m_modified(&m_diff, this), m_baseOwner(std::move(base)) {}
+
 // The copied modified view must read this tree's diff, not the source's.
 StateTree::StateTree(const StateTree& other)
-    : m_diff(other.m_diff), m_modified(&m_diff, this), m_parent(other.m_parent) {}
+    : m_diff(other.m_diff), m_modified(&m_diff, this), m_parent(other.m_parent), m_baseOwner(other.m_baseOwner) {}
 
 StateTree::StateTree(std::shared_ptr<StateTree> parent)
     : m_diff(ModifiedViewOf(parent)), m_modified(&m_diff, this), m_parent(std::move(parent)) {}

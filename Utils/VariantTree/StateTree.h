@@ -169,6 +169,9 @@ public:
 
     // A layer over a navigator that must outlive it.
     explicit StateTree(IVariantTreeNavigator* base);
+    // A layer over a navigator it keeps alive, as do its copies and every
+    // layer and merged tree built over it.
+    explicit StateTree(std::shared_ptr<IVariantTreeNavigator> base);
     // The same base, parent and edits; no listener.
     StateTree(const StateTree& other);
     // A layer over the parent's modified view, keeping the parent alive.
@@ -206,6 +209,8 @@ private:
     ModifiedTree m_modified;
     Listener* m_listener = nullptr;
     std::shared_ptr<StateTree> m_parent;
+    // The owner of a bottom layer's base; empty when the base is not owned.
+    std::shared_ptr<IVariantTreeNavigator> m_baseOwner;
 };
 
 }  // namespace Tolk

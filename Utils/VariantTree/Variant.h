@@ -291,6 +291,26 @@ struct FieldTraits<bool> {
     }
 };
 
+// A 32-bit Windows BOOL field, shown as bool: any non-zero value is true (a
+// BOOL of 256 too); true is stored as 1 in all four bytes.
+struct Bool32 {
+    std::int32_t value;
+};
+
+template <>
+struct FieldTraits<Bool32> {
+    using Value = bool;
+    static Value Read(const void* field) {
+        std::int32_t raw;
+        std::memcpy(&raw, field, sizeof raw);
+        return raw != 0;
+    }
+    static void Write(void* field, Value value) {
+        const std::int32_t raw = value ? 1 : 0;
+        std::memcpy(field, &raw, sizeof raw);
+    }
+};
+
 template <class Field>
 CVariantSimpleFlavor& CVariantSimpleFlavor::Make(CVariantSimpleFlavor& out, const void* field) {
     out = CVariantSimpleFlavor(FieldTraits<Field>::Read(field));

@@ -2,6 +2,7 @@
 
 #include "Utils/Log/Alert.h"
 
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -34,7 +35,8 @@ CVariantTree::CNode::~CNode() {
 
 CVariantTree::CVariantTree() : m_root(std::make_unique<CNode>(nullptr, nullptr, Names().empty)) {}
 
-CVariantTree::CVariantTree(CVariantTree&& other) noexcept : m_root(std::move(other.m_root)) {}
+CVariantTree::CVariantTree(CVariantTree&& other) noexcept
+    : m_root(std::move(other.m_root)), m_linksTo(std::move(other.m_linksTo)) {}
 
 CVariantTree::~CVariantTree() = default;
 
@@ -156,15 +158,42 @@ IVariantTreeNavigator::INode* CVariantTree::CreateLinkNode(std::uint32_t positio
     CNode* targetNode = ToNode(target);
     const bool acyclic = !ContentReaches(targetNode, parent);
     if (!TOLK_VERIFY(acyclic, "")) return nullptr;
-    return Place(position, relativeNode, parent, targetNode, targetNode->m_name);
+    CNode* link = Place(position, relativeNode, parent, targetNode, targetNode->m_name);
+    m_linksTo[targetNode].insert(link);
+    return link;
+}
+
+std::size_t CVariantTree::ReleaseLinks(CNode* subtree) {
+    std::vector<CNode*> nodes{subtree};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (CNode& child : nodes[i]->m_children) nodes.push_back(&child);
+    // The subtree's own links go first, so that only links from outside remain.
+    for (CNode* node : nodes) {
+        if (!node->m_link) continue;
+        auto links = m_linksTo.find(node->m_link);
+        links->second.erase(node);
+        if (links->second.empty()) m_linksTo.erase(links);
+    }
+    std::size_t detached = 0;
+    for (CNode* node : nodes) {
+        auto links = m_linksTo.find(node);
+        if (links == m_linksTo.end()) continue;
+        for (CNode* link : links->second) link->m_link = nullptr;
+        detached += links->second.size();
+        m_linksTo.erase(links);
+    }
+    return detached;
 }
 
 void CVariantTree::RemoveNode(INode* node) {
     CNode* removed = ToNode(node);
     if (removed == m_root.get()) {
+        m_linksTo.clear();
         m_root = std::make_unique<CNode>(nullptr, nullptr, Names().empty);
         return;
     }
+    const std::size_t detachedLinks = m_linksTo.empty() ? 0 : ReleaseLinks(removed);
+    TOLK_VERIFY(detachedLinks == 0, std::to_string(detachedLinks) + " link(s) into the removed node detached");
     removed->m_parent->m_children.erase(removed->m_position);
 }
 

@@ -4,6 +4,8 @@
 
 #include <list>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Tolk {
 
@@ -72,6 +74,9 @@ public:
     // reached again, such as its parent or an ancestor, so that no walk through
     // links loops.
     INode* CreateLinkNode(std::uint32_t position, INode* relative, INode* target) override;
+    // Links from elsewhere into the removed subtree are detached (with an
+    // alert): each becomes an ordinary node that shows only what it owns, so
+    // no walk through it reaches a removed node.
     void RemoveNode(INode* node) override;
     IAttr* AddAttribute(INode* node, const TName& name, CVariant&& value) override;
     IAttr* AddAttribute(INode* node, const TName& name, const CVariant& value) override;
@@ -85,8 +90,14 @@ private:
     CNode* Place(std::uint32_t position, CNode* relative, CNode* parent, CNode* link, const TName& name);
     // True when a walk through the target's content, following links, meets the node.
     bool ContentReaches(CNode* target, CNode* node) const;
+    // Forgets the links inside the subtree and detaches those from outside
+    // into it; answers how many were detached.
+    std::size_t ReleaseLinks(CNode* subtree);
 
     std::unique_ptr<CNode> m_root;
+    // The link nodes that show each linked node; empty while the tree has no
+    // links, so that removal costs nothing extra then.
+    std::unordered_map<CNode*, std::unordered_set<CNode*>> m_linksTo;
 };
 
 }  // namespace Tolk

@@ -29,36 +29,108 @@ std::uint64_t WidthOfConverter(CVariant::ValueGetter getter) {
 
 std::uint64_t FieldWidth(const PathValue& row) {
     if (row.width) return row.width;
-    return WidthOfConverter<bool, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t, std::int32_t, std::uint32_t,
-                            std::int64_t, std::uint64_t, float, double>(row.valueGetter);
+    return WidthOfConverter<bool, Bool32, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t, std::int32_t,
+                            std::uint32_t, std::int64_t, std::uint64_t, float, double>(row.valueGetter);
 }
 
-// The handles of a source subtree, all taken before the copy makes anything, so
-// that a copy placed anywhere inside its own source copies the source as it was.
+// What a pre-order walk does after visiting a node.
+enum class Step { Descend, Skip, Stop };
+
+// Visits the nodes below the start node in pre-order (children before
+// siblings, through links) on a stack of its own, so that a deep tree costs
+// no call depth. leave(node) follows the subtree of every node visit()
+// descended into. Only child and sibling steps are taken: a node shown
+// through a link has the target as its parent, not the link.
+template <class Visit, class Leave>
+void WalkPreOrder(const IVariantTreeNavigator& tree, INode* start, Visit&& visit, Leave&& leave) {
+    struct Frame {
+        INode* entered;
+        INode* next;
+    };
+    std::vector<Frame> frames;
+    INode* node = tree.GetFirstChild(start);
+    for (;;) {
+        while (!node) {
+            if (frames.empty()) return;
+            leave(frames.back().entered);
+            node = frames.back().next;
+            frames.pop_back();
+        }
+        INode* next = tree.GetNext(node);
+        const Step step = visit(node);
+        if (step == Step::Stop) return;
+        if (step == Step::Descend) {
+            frames.push_back({node, next});
+            next = tree.GetFirstChild(node);
+        }
+        node = next;
+    }
+}
+
+template <class Visit>
+void WalkPreOrder(const IVariantTreeNavigator& tree, INode* start, Visit&& visit) {
+    WalkPreOrder(tree, start, std::forward<Visit>(visit), [](INode*) {});
+}
+
+// A source subtree in pre-order, all handles taken before the copy makes
+// anything, so that a copy placed anywhere inside its own source copies the
+// source as it was.
 struct SubtreeHandles {
-    INode* node;
+    struct Entry {
+        INode* node;
+        // Position of the parent's entry; the first entry has none.
+        std::size_t parent;
+        std::size_t firstAttribute;
+    };
+    std::vector<Entry> nodes;
     std::vector<IAttr*> attributes;
-    std::vector<SubtreeHandles> children;
 };
 
 SubtreeHandles HandlesOf(const IVariantTreeNavigator& source, INode* node) {
-    SubtreeHandles handles{node, {}, {}};
-    for (IAttr* attribute = source.GetFirstAttribute(node); attribute; attribute = source.GetNext(attribute))
-        handles.attributes.push_back(attribute);
-    for (INode* child = source.GetFirstChild(node); child; child = source.GetNext(child))
-        handles.children.push_back(HandlesOf(source, child));
+    SubtreeHandles handles;
+    const auto add = [&](INode* added, std::size_t parent) {
+        handles.nodes.push_back({added, parent, handles.attributes.size()});
+        for (IAttr* attribute = source.GetFirstAttribute(added); attribute; attribute = source.GetNext(attribute))
+            handles.attributes.push_back(attribute);
+    };
+    add(node, 0);
+    std::vector<std::size_t> open{0};
+    WalkPreOrder(
+        source, node,
+        [&](INode* child) {
+            add(child, open.back());
+            open.push_back(handles.nodes.size() - 1);
+            return Step::Descend;
+        },
+        [&](INode*) { open.pop_back(); });
     return handles;
 }
 
 INode* CopyHandles(std::uint32_t position, IVariantTree& destination, INode* reference,
                    const IVariantTreeNavigator& source, const SubtreeHandles& handles) {
-    INode* copy = destination.CreateNode(position, reference, source.GetName(handles.node));
-    if (!copy) return nullptr;
-    for (IAttr* attribute : handles.attributes)
-        destination.AddAttribute(copy, source.GetAttributeName(attribute), source.GetAttributeValue(attribute));
-    for (const SubtreeHandles& child : handles.children)
-        CopyHandles(IVariantTree::LastChild, destination, copy, source, child);
-    return copy;
+    std::vector<INode*> copies;
+    copies.reserve(handles.nodes.size());
+    for (std::size_t i = 0; i < handles.nodes.size(); ++i) {
+        const SubtreeHandles::Entry& entry = handles.nodes[i];
+        const TName& name = source.GetName(entry.node);
+        INode* copy = nullptr;
+        if (i == 0) {
+            copy = destination.CreateNode(position, reference, name);
+            if (!copy) return nullptr;
+        } else if (INode* parent = copies[entry.parent]) {
+            copy = destination.CreateNode(IVariantTree::LastChild, parent, name);
+        }
+        // A node that could not be made takes its subtree with it.
+        copies.push_back(copy);
+        if (!copy) continue;
+        const std::size_t end =
+            i + 1 < handles.nodes.size() ? handles.nodes[i + 1].firstAttribute : handles.attributes.size();
+        for (std::size_t a = entry.firstAttribute; a < end; ++a) {
+            IAttr* attribute = handles.attributes[a];
+            destination.AddAttribute(copy, source.GetAttributeName(attribute), source.GetAttributeValue(attribute));
+        }
+    }
+    return copies.front();
 }
 
 bool IsMatch(const IVariantTreeNavigator& navigator, INode* node, const TName& nodeName, const TName& attributeName,
@@ -71,11 +143,13 @@ bool IsMatch(const IVariantTreeNavigator& navigator, INode* node, const TName& n
 // Pre-order below the node, children before siblings, through links.
 INode* FindBelow(const IVariantTreeNavigator& navigator, INode* node, const TName& nodeName, const TName& attributeName,
                  const CVariant& value) {
-    for (INode* child = navigator.GetFirstChild(node); child; child = navigator.GetNext(child)) {
-        if (IsMatch(navigator, child, nodeName, attributeName, value)) return child;
-        if (INode* found = FindBelow(navigator, child, nodeName, attributeName, value)) return found;
-    }
-    return nullptr;
+    INode* found = nullptr;
+    WalkPreOrder(navigator, node, [&](INode* candidate) {
+        if (!IsMatch(navigator, candidate, nodeName, attributeName, value)) return Step::Descend;
+        found = candidate;
+        return Step::Stop;
+    });
+    return found;
 }
 
 class TypeExpansion {
@@ -89,14 +163,17 @@ public:
           m_stateName(stateName),
           m_typeIdName(typeIdName) {}
 
-    void Walk(INode* parent) {
-        for (INode* node = m_tree.GetFirstChild(parent); node; node = m_tree.GetNext(node)) {
-            auto copied = m_copies.find(node);
-            if (copied != m_copies.end()) m_expanding.push_back(copied->second);
-            if (m_tree.GetName(node) == m_stateName) Expand(node);
-            Walk(node);
-            if (copied != m_copies.end()) m_expanding.pop_back();
-        }
+    void Walk() {
+        WalkPreOrder(
+            m_tree, nullptr,
+            [this](INode* node) {
+                if (auto copied = m_copies.find(node); copied != m_copies.end()) m_expanding.push_back(copied->second);
+                if (m_tree.GetName(node) == m_stateName) Expand(node);
+                return Step::Descend;
+            },
+            [this](INode* node) {
+                if (m_copies.contains(node)) m_expanding.pop_back();
+            });
     }
 
 private:
@@ -138,11 +215,10 @@ struct EnumResolution {
     const TName& idName;
     const TName& itemValueName;
 
-    void Walk(INode* parent) {
-        for (INode* node = tree.GetFirstChild(parent); node; node = tree.GetNext(node)) {
-            if (tree.GetName(node) == stateName && Resolve(node)) continue;
-            Walk(node);
-        }
+    void Walk() {
+        WalkPreOrder(tree, nullptr, [this](INode* node) {
+            return tree.GetName(node) == stateName && Resolve(node) ? Step::Skip : Step::Descend;
+        });
     }
 
     bool Resolve(INode* state) {
@@ -159,42 +235,94 @@ struct EnumResolution {
     }
 };
 
-struct Repetition {
-    IVariantTree& tree;
-    const TName& nodeName;
-    const TName& countName;
-    const TName& indexName;
-    const TName& idName;
-    char placeholder;
+// Each sibling list is walked in order: a repeated node is copied in front
+// of itself at once and removed when its list ends, any other node is
+// descended into before its next sibling is taken, as a recursive walk would.
+class Repetition {
+public:
+    Repetition(IVariantTree& tree, const TName& nodeName, const TName& countName, const TName& indexName,
+               const TName& idName, char placeholder)
+        : m_tree(tree),
+          m_nodeName(nodeName),
+          m_countName(countName),
+          m_indexName(indexName),
+          m_idName(idName),
+          m_placeholder(placeholder) {}
 
-    void Walk(INode* parent) {
+    // A count or id of the wrong type throws with every list begun so far
+    // finished: its repeated nodes are replaced by their copies, the rest of
+    // the tree is as it was.
+    void Walk() {
+        try {
+            WalkLists();
+        } catch (...) {
+            while (!m_lists.empty()) EndList();
+            throw;
+        }
+    }
+
+private:
+    struct List {
+        INode* next;
         std::vector<INode*> repeated;
-        for (INode* node = tree.GetFirstChild(parent); node; node = tree.GetNext(node)) {
-            const CVariant& count = tree.GetAttributeValue(node, countName);
-            if (tree.GetName(node) != nodeName || count.IsEmpty()) {
-                Walk(node);
+    };
+
+    void WalkLists() {
+        m_lists.push_back({m_tree.GetFirstChild(nullptr), {}});
+        while (!m_lists.empty()) {
+            INode* node = m_lists.back().next;
+            if (!node) {
+                EndList();
+                continue;
+            }
+            const CVariant& count = m_tree.GetAttributeValue(node, m_countName);
+            if (m_tree.GetName(node) != m_nodeName || count.IsEmpty()) {
+                m_lists.push_back({m_tree.GetFirstChild(node), {}});
                 continue;
             }
             Repeat(node, count.Get<std::uint32_t>());
-            repeated.push_back(node);
+            m_lists.back().repeated.push_back(node);
+            m_lists.back().next = m_tree.GetNext(node);
         }
-        for (INode* node : repeated) tree.RemoveNode(node);
+    }
+
+    // Ends the innermost list; the list around it goes on after its node.
+    void EndList() {
+        for (INode* node : m_lists.back().repeated) m_tree.RemoveNode(node);
+        m_lists.pop_back();
+        if (!m_lists.empty()) m_lists.back().next = m_tree.GetNext(m_lists.back().next);
     }
 
     void Repeat(INode* node, std::uint32_t count) {
+        if (count == 0) return;
+        // Read before the first copy, so that a wrong type leaves no copy
+        // behind; the walk of the attributes finds what the copies will carry
+        // (a link's copy takes its target's attributes).
+        IAttr* idAttribute = m_tree.IVariantTreeNavigator::GetAttributeByName(node, m_idName);
+        const CVariant& idValue = m_tree.GetAttributeValue(idAttribute);
+        const std::string id = idValue.IsEmpty() ? std::string() : idValue.Get<std::string>();
+        const std::size_t at = id.find(m_placeholder);
         for (std::uint32_t i = 0; i < count; ++i) {
-            INode* copy = VariantTreeNavigatorUtil::CopySubtree(IVariantTree::PreviousSibling, tree, node, tree, node);
-            tree.RemoveAttribute(tree.GetAttributeByName(copy, countName));
-            tree.AddAttribute(copy, indexName, CVariant(i));
-            IAttr* id = tree.GetAttributeByName(copy, idName);
-            if (!id || tree.GetAttributeValue(id).IsEmpty()) continue;
-            std::string text = tree.GetAttributeValue(id).Get<std::string>();
-            const std::size_t at = text.find(placeholder);
+            INode* copy =
+                VariantTreeNavigatorUtil::CopySubtree(IVariantTree::PreviousSibling, m_tree, node, m_tree, node);
+            m_tree.RemoveAttribute(m_tree.GetAttributeByName(copy, m_countName));
+            m_tree.AddAttribute(copy, m_indexName, CVariant(i));
             if (at == std::string::npos) continue;
-            text.replace(at, 1, std::to_string(i));
-            tree.SetAttributeValue(id, CVariant(std::move(text)));
+            std::string numbered = id;
+            numbered.replace(at, 1, std::to_string(i));
+            m_tree.SetAttributeValue(m_tree.GetAttributeByName(copy, m_idName), CVariant(std::move(numbered)));
         }
     }
+
+    IVariantTree& m_tree;
+    const TName& m_nodeName;
+    const TName& m_countName;
+    const TName& m_indexName;
+    const TName& m_idName;
+    char m_placeholder;
+    // The lists being walked, outermost first; the cursor of each but the
+    // innermost rests on the node being descended into.
+    std::vector<List> m_lists;
 };
 
 // The argument nodes of one call, in argument order.
@@ -330,18 +458,18 @@ void VariantTreeNavigatorUtil::BuildArgumentsTree(IVariantTree& tree, const IDXA
 void VariantTreeNavigatorUtil::ExpandTypeReferences(IVariantTree& tree, const IVariantTreeNavigator& types,
                                                     const TName& typeName, const TName& idName, const TName& stateName,
                                                     const TName& typeIdName) {
-    TypeExpansion(tree, types, typeName, idName, stateName, typeIdName).Walk(nullptr);
+    TypeExpansion(tree, types, typeName, idName, stateName, typeIdName).Walk();
 }
 
 void VariantTreeNavigatorUtil::ResolveEnumValues(IVariantTreeNavigator& tree, const TName& stateName,
                                                  const TName& valueName, const TName& itemName, const TName& idName,
                                                  const TName& itemValueName) {
-    EnumResolution{tree, stateName, valueName, itemName, idName, itemValueName}.Walk(nullptr);
+    EnumResolution{tree, stateName, valueName, itemName, idName, itemValueName}.Walk();
 }
 
 void VariantTreeNavigatorUtil::ExpandRepeatedNodes(IVariantTree& tree, const TName& nodeName, const TName& countName,
                                                    const TName& indexName, const TName& idName, char placeholder) {
-    Repetition{tree, nodeName, countName, indexName, idName, placeholder}.Walk(nullptr);
+    Repetition(tree, nodeName, countName, indexName, idName, placeholder).Walk();
 }
 
 IVariantTreeNavigator::INode* VariantTreeNavigatorUtil::FindNodeByAttributeValue(const IVariantTreeNavigator& navigator,

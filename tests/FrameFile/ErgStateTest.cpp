@@ -304,7 +304,7 @@ TEST_F(ErgStateTest, ErgWithoutCommandListLeavesTheRecord) {
     EXPECT_EQ(Alerts()[0].function, "ostrum::qel::FrameFile::GetState");
 }
 
-TEST_F(ErgStateTest, SelfObjectMissingOrOfAnotherTypeThrows) {
+TEST_F(ErgStateTest, SelfObjectMissingOrOfAnotherTypeIsReportedLikeAMissingCommandList) {
     CaptureBuilder builder;
     const auto missing = builder.Erg(1, nullptr, "Draw");
     missing->objectKey = 12345;
@@ -314,18 +314,16 @@ TEST_F(ErgStateTest, SelfObjectMissingOrOfAnotherTypeThrows) {
     builder.Add<ostrum::D3D12DescriptorHeap>(heap);
     heapErg->objectKey = 500;
     m_frameFile = Open(builder);
-    ErgStateRecord record;
-    try {
-        m_frameFile->GetState(missing, &record);
-        ADD_FAILURE() << "an empty variant was read";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_STREQ(failure.what(), "Empty value is queried");
+    for (const auto& erg : {missing, heapErg}) {
+        ErgStateRecord record;
+        record.ergKind = 99;
+        EXPECT_FALSE(m_frameFile->GetState(erg, &record));
+        EXPECT_EQ(record.ergKind, 99u);
     }
-    try {
-        m_frameFile->GetState(heapErg, &record);
-        ADD_FAILURE() << "a heap was read as a command list";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_THAT(failure.what(), ::testing::StartsWith("Type mismatch: '"));
+    ASSERT_EQ(Alerts().size(), 2u);
+    for (const auto& alert : Alerts()) {
+        EXPECT_EQ(alert.message, "self_object.CompareType<std::shared_ptr<D3D12GraphicsCommandList>>(): ");
+        EXPECT_EQ(alert.function, "ostrum::qel::FrameFile::GetState");
     }
 }
 

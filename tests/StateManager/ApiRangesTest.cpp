@@ -149,15 +149,15 @@ TEST(ApiRanges, ProgramRunsWithEqualShaderSetsMergeIntoOneType7Range) {
     EXPECT_THAT(opened.manager->GetApiRanges(7), ElementsAre(ApiRange{7, a, b}, ApiRange{7, c, c}));
 }
 
-TEST(ApiRanges, ARunStartingAtIndex0HasNoProgramOfItsOwn) {
-    // No program is ever found for a range that ends at API index 0.
+TEST(ApiRanges, ARunStartingWithADrawAtIndex0HasItsProgram) {
     Frame frame;
     auto seven = frame.Pipeline(7);
     const std::uint32_t a = frame.Draw(frame.List(seven));
     const std::uint32_t b = frame.Draw(frame.List(seven));
+    ASSERT_EQ(a, 0u);
     for (std::uint32_t end : {a, b}) frame.builder.Range(6, end, end, nullptr);
     const Opened opened = Open(frame.builder.Build());
-    EXPECT_THAT(opened.manager->GetApiRanges(6), ElementsAre(ApiRange{6, a, a}, ApiRange{6, b, b}));
+    EXPECT_THAT(opened.manager->GetApiRanges(6), ElementsAre(ApiRange{6, a, b}));
 }
 
 TEST(ApiRanges, ErgsAndRunsPastTheLastCallAreKeptButNeverIndexed) {

@@ -166,9 +166,15 @@ TEST(DescriptionTables, RowsReadTheFieldsOfThePublishedLayoutsWithTheirKinds) {
 }
 
 TEST(DescriptionTables, ConvertersReadOnlyTheirWidthAndSignExtendSampleOffsets) {
-    // A BOOL holding 256 has a zero first byte.
-    const std::uint32_t bool256 = 256;
-    EXPECT_EQ(FindRow(Table(&DescriptionTables::m_graphicsTable), "State/Depth/Enable")->valueGetter(&bool256),
+    // BOOL members are read whole: 256 is true, and the setter writes all four bytes.
+    std::uint32_t bool256 = 256;
+    const Tolk::PathValue* depthEnable = FindRow(Table(&DescriptionTables::m_graphicsTable), "State/Depth/Enable");
+    EXPECT_EQ(depthEnable->valueGetter(&bool256), CVariant(true));
+    depthEnable->valueSetter(&bool256, CVariant(false));
+    EXPECT_EQ(bool256, 0u);
+    const std::uint8_t oneByte[4] = {0, 1, 1, 1};
+    EXPECT_EQ(FindRow(Table(&DescriptionTables::m_depthBoundsTable), "State/Depth bound test/Enable")
+                  ->valueGetter(oneByte),
               CVariant(false));
     const std::int8_t minusEight[2] = {-8, 7};
     const Tolk::PathValue* y = FindRow(Table(&DescriptionTables::m_samplePositionTable), "State/Sample position 0/Y");

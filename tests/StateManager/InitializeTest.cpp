@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace StateManagerTest {
 namespace {
@@ -158,8 +159,10 @@ TEST(Initialize, ADrawShowsItsViewportsScissorsAndValues) {
     Frame frame;
     auto pipeline = frame.Pipeline(7);
     pipeline->desc.RasterizerState.CullMode = D3D12_CULL_MODE(1);
+    // 32-bit BOOLs: any non-zero value is true, 256 included.
     pipeline->desc.BlendState.RenderTarget[2].BlendEnable = 256;
     pipeline->desc.BlendState.RenderTarget[2].LogicOpEnable = 1;
+    pipeline->desc.DepthStencilState.DepthEnable = 0x10000;
     auto list = frame.List(pipeline);
     list->viewports = {{1, 2, 3, 4, 0, 1}, {5, 6, 7, 8, 0, 1}, {9, 10, 11, 12, 0, 0.5f}};
     list->blendFactor = {0.25f, 0.5f, 0.75f, 1.0f};
@@ -180,8 +183,10 @@ TEST(Initialize, ADrawShowsItsViewportsScissorsAndValues) {
     EXPECT_EQ(opened.Value(state, "State/Viewport 3/Width"), CVariant(0.0f));
     EXPECT_EQ(opened.Value(state, "State/Blending/Factors/Items/1"), CVariant(0.5f));
     EXPECT_EQ(opened.Value(state, "State/Rasterizer/Cull Mode"), CVariant(std::uint32_t{1}));
-    EXPECT_EQ(opened.Value(state, "State/RT2 Blending/Enable"), Bool(false));
+    EXPECT_EQ(opened.Value(state, "State/RT2 Blending/Enable"), Bool(true));
     EXPECT_EQ(opened.Value(state, "State/RT2 Blending/Logic Op Enable"), Bool(true));
+    EXPECT_EQ(opened.Value(state, "State/RT3 Blending/Enable"), Bool(false));
+    EXPECT_EQ(opened.Value(state, "State/Depth/Enable"), Bool(true));
     EXPECT_EQ(opened.Value(state, "DX Experiments/Texture 2x2", "_is-visible"), Bool(true));
 }
 
@@ -414,11 +419,27 @@ TEST(Initialize, AnErgWithoutCommandListKeepsAZeroProgramRecordAndNoLayers) {
     EXPECT_FALSE(opened.Group(erg->end).state);
 }
 
-TEST(Initialize, ASelfObjectThatIsNoCommandListEndsInitialisation) {
+// Such an erg is left out like one without command list; the ergs around it
+// keep their layers and the ranges are filled.
+TEST(Initialize, AnErgWhoseSelfObjectIsNoCommandListIsLeftOut) {
     for (const CVariant& self : {CVariant(), CVariant(std::int32_t{3})}) {
         Frame frame;
-        frame.SetSelfObject(*frame.builder.Erg(1, nullptr, "DrawInstanced"), self);
-        EXPECT_THROW(Open(frame.builder.Build()), std::runtime_error);
+        auto list = frame.List(frame.Pipeline(7));
+        const std::uint32_t before = frame.Draw(list);
+        auto odd = frame.builder.Erg(1, nullptr, "DrawInstanced");
+        frame.SetSelfObject(*odd, self);
+        const std::uint32_t after = frame.Draw(list);
+        Alerts alerts;
+        std::optional<Opened> opened;
+        ASSERT_NO_THROW(opened = Open(frame.builder.Build()));
+        EXPECT_THAT(alerts.Messages(),
+                    Contains("self_object.CompareType<std::shared_ptr<D3D12GraphicsCommandList>>(): "));
+        EXPECT_FALSE(opened->Group(odd->end).state);
+        EXPECT_EQ(opened->manager->GetCallProgramRecord(odd->end).programKey, 0u);
+        EXPECT_TRUE(opened->Group(before).state);
+        EXPECT_TRUE(opened->Group(after).state);
+        EXPECT_EQ(opened->manager->GetApiRanges(2).size(), 3u);
+        EXPECT_EQ(opened->manager->GetProgramForRange({2, after, after}).programKey, 7u);
     }
 }
 

@@ -152,6 +152,18 @@ TEST(Programs, StateObjectWorkUsesItsLibraryAndFallsBackToTheGraphicsPipeline) {
     EXPECT_EQ(opened.manager->GetProgramForRange({2, fallback, unexamined}).programKey, 8u);
 }
 
+TEST(Programs, ADrawAtIndex0IsFoundThroughARangeEndingThere) {
+    Frame frame;
+    const std::uint32_t draw = frame.Draw(frame.List(frame.Pipeline(7)));
+    frame.Call();
+    ASSERT_EQ(draw, 0u);
+    const Opened opened = Open(frame.builder.Build());
+    const ProgramInfo info = opened.manager->GetProgramForRange({2, 0, 0});
+    EXPECT_TRUE(info.valid);
+    EXPECT_EQ(info.programKey, 7u);
+    EXPECT_EQ(info.stages.size(), opened.manager->GetProgramForRange({2, 0, 1}).stages.size());
+}
+
 TEST(Programs, AnErgWithoutACommandListIsReported) {
     struct Case {
         std::uint32_t kind;

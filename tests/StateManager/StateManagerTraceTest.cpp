@@ -69,16 +69,16 @@ TEST_F(StateManagerTrace, OperationsOpenTheirTasks) {
     for (const auto& c : cases) EXPECT_EQ(testsupport::EventsOf(c.call), c.events) << c.name;
 }
 
-TEST(StateManagerTraceOnThrow, InitialisationClosesItsTaskWhenACaptureThrows) {
+TEST(StateManagerTraceOfAnOddErg, TheCaptureOfAnErgWithoutCommandListClosesItsTask) {
     ASSERT_TRUE(testsupport::kTraceCollectorSet);
     Frame frame;
     frame.SetSelfObject(*frame.builder.Erg(1, nullptr, "DrawInstanced"), CVariant(std::int32_t{3}));
-    const std::string path = "statemanager-trace:throwing";
+    const std::string path = "statemanager-trace:odd-erg";
     brevane::standin::RegisterCapture(path, frame.builder.Build());
     auto frameFile = std::make_shared<ostrum::qel::FrameFile>(path, HostArgument{}, false, Engine());
     StateManager manager{std::weak_ptr<IFrameFile>(frameFile)};
     const std::vector<std::string> events =
-        testsupport::EventsOf([&] { EXPECT_THROW(manager.Initialize(nullptr), std::runtime_error); });
+        testsupport::EventsOf([&] { EXPECT_NO_THROW(manager.Initialize(nullptr)); });
     EXPECT_EQ(events, (std::vector<std::string>{Task("Initialize"), FrameFileTask("GetState"), kEnd, kEnd}));
 }
 

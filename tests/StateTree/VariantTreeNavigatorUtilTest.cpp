@@ -1,4 +1,5 @@
 #include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
+#include "Utils/VariantTree/VariantTreeSerialization.h"
 #include "tests/StateTree/StateTreeTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -6,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace StateTreeTest {
 namespace {
@@ -418,6 +420,51 @@ TEST_F(ExpansionTest, ACopyIntoItsOwnSubtreeCopiesTheSourceAsItWas) {
     EXPECT_EQ(Children(tree, child)[1], copy);
     ASSERT_THAT(Ids(tree, copy), ElementsAre("c"));
     EXPECT_THAT(Ids(tree, tree.GetFirstChild(copy)), ElementsAre("i"));
+}
+
+// A document nested 200,000 levels deep, the passes' work at its bottom:
+// every walk runs on a stack of its own, so none exhausts the call stack.
+TEST(DeepDocument, EveryPassAndWalkReachesTheBottom) {
+    constexpr int kDepth = 200000;
+    std::string text = R"(<root xmlns:uint32="http://www.w3.org/2001/XMLSchema#uint32">)"
+                       R"(<type id="T"><item id="A" uint32:value="5"/></type>)";
+    for (int i = 0; i < kDepth; ++i) text += "<group>";
+    text += R"(<state id="s" type-id="T" value="A"/><group id="r#" uint32:count="2"><state id="leaf"/></group>)";
+    for (int i = 0; i < kDepth; ++i) text += "</group>";
+    text += "</root>";
+    CVariantTree tree;
+    ASSERT_TRUE(Tolk::DeserializeFromXml(tree, text));
+
+    const auto& n = Tolk::Names();
+    Util::ExpandTypeReferences(tree, tree, n.type, n.id, n.state, n.typeId);
+    Util::ResolveEnumValues(tree, n.state, n.value, n.item, n.id, n.value);
+    Util::ExpandRepeatedNodes(tree, n.group, n.count, n.index, n.id, '#');
+    INode* state = Util::FindNodeByAttributeValue(tree, n.state, n.id, Str("s"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(Value(tree, state, "value"), CVariant(5u));
+    EXPECT_THAT(Ids(tree, tree.GetParent(state)), ElementsAre("s", "r0", "r1"));
+    INode* leaf = Util::FindNodeByAttributeValue(tree, n.state, n.id, Str("leaf"));
+    ASSERT_NE(leaf, nullptr);
+
+    INode* top = Children(tree, nullptr)[1];
+    INode* copy = Util::CopySubtree(IVariantTree::NextSibling, tree, top, tree, top);
+    ASSERT_NE(copy, nullptr);
+    INode* deepest = copy;
+    int depth = 1;
+    while (INode* child = tree.GetFirstChild(deepest)) {
+        deepest = child;
+        ++depth;
+    }
+    // The groups, the state, the copy of its type and the type's item.
+    EXPECT_EQ(depth, kDepth + 3);
+    EXPECT_EQ(tree.GetName(deepest), TName("item"));
+
+    // Edits at the bottom mark the whole path; resetting the top erases it.
+    StateTree layer(&tree);
+    ASSERT_TRUE(layer.GetModifiedTree()->SetAttributeValue(Attr(tree, leaf, "id"), Str("edited")));
+    EXPECT_TRUE(layer.IsNodeModified(top));
+    layer.ResetNode(top);
+    EXPECT_FALSE(layer.IsNodeModified(nullptr));
 }
 
 }  // namespace

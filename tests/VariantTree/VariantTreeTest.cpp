@@ -277,4 +277,45 @@ TEST_F(VariantTreeLinks, LinksWithoutLoopsAreMade) {
     EXPECT_EQ(Dump(tree), "T(a1=i32:1){C1 C2{C1} H{C1}} H{C1}");
 }
 
+// Removing a node that links point into detaches those links: each shows
+// only what it owns from then on, so no walk reaches the removed nodes.
+TEST_F(VariantTreeLinks, LinksIntoARemovedSubtreeAreDetached) {
+    INode* toTarget = api.CreateLinkNode(IVariantTree::LastChild, holder, target);
+    INode* toChild = api.CreateLinkNode(IVariantTree::LastChild, holder, c2);
+    INode* toLink = api.CreateLinkNode(IVariantTree::LastChild, holder, toTarget);
+    api.AddAttribute(toChild, "own", CVariant(7));
+    INode* inside = api.CreateLinkNode(IVariantTree::LastChild, c1, Child(nullptr, "O"));
+    ASSERT_TRUE(toTarget && toChild && toLink && inside);
+
+    api.RemoveNode(target);
+    EXPECT_EQ(AlertMessages(),
+              std::vector<std::string>{"detachedLinks == 0: 2 link(s) into the removed node detached"});
+    EXPECT_EQ(Dump(tree), "H{T C2(own=i32:7) T} O");
+    EXPECT_EQ(api.GetFirstChild(toTarget), nullptr);
+    EXPECT_EQ(api.GetFirstChild(toLink), nullptr);
+
+    // Links inside a removed subtree, and links that were detached, go quietly.
+    api.RemoveNode(toLink);
+    api.RemoveNode(holder);
+    EXPECT_EQ(AlertMessages().size(), 1u);
+    EXPECT_EQ(Dump(tree), "O");
+}
+
+TEST_F(VariantTreeLinks, RemovingALinkOrItsNeighboursKeepsOtherLinks) {
+    INode* first = api.CreateLinkNode(IVariantTree::LastChild, holder, target);
+    INode* second = api.CreateLinkNode(IVariantTree::LastChild, holder, target);
+    api.RemoveNode(first);
+    api.RemoveNode(c2);
+    EXPECT_TRUE(alerts.Records().empty());
+    EXPECT_EQ(api.GetFirstChild(second), c1);
+    EXPECT_EQ(Dump(tree), "T(a1=i32:1){C1} H{T(a1=i32:1){C1}}");
+    // Emptying the tree forgets every link; new ones are tracked afresh.
+    api.RemoveNode(nullptr);
+    INode* fresh = Child(nullptr, "F");
+    api.CreateLinkNode(IVariantTree::LastChild, Child(nullptr, "G"), fresh);
+    api.RemoveNode(fresh);
+    EXPECT_EQ(AlertMessages(),
+              std::vector<std::string>{"detachedLinks == 0: 1 link(s) into the removed node detached"});
+}
+
 }  // namespace

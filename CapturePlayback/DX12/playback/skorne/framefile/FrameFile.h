@@ -81,8 +81,8 @@ public:
                                std::vector<std::shared_ptr<IDXApiRange>>* regions) const;
 
     // Captures the state bound at the erg into the record; false (alerted,
-    // record untouched) when the erg has no command list. A self object that
-    // is missing or of another type throws the variant's exception.
+    // record untouched) when the erg has no command list: its self object is
+    // missing, of another type or a null command list.
     bool GetState(std::shared_ptr<IDXApiRange> erg, ErgStateRecord* record) const;
 
     // Drops the overrides of each erg range in order; at the first range that

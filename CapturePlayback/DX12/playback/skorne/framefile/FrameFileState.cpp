@@ -176,8 +176,10 @@ void CaptureDepthStencilFlags(const D3D12GraphicsCommandList& commandList, ErgSt
 bool FrameFile::GetState(std::shared_ptr<IDXApiRange> erg, ErgStateRecord* record) const {
     TOLK_TRACE_FUNCTION();
     if (!TOLK_VERIFY(erg && record, "")) return false;
-    const auto command_list =
-        erg->GetObject(erg->GetObjectKey()).Get<std::shared_ptr<D3D12GraphicsCommandList>>();
+    // A self object that is no command list is reported like a missing one.
+    const Tolk::CVariant& self_object = erg->GetObject(erg->GetObjectKey());
+    if (!TOLK_VERIFY(self_object.CompareType<std::shared_ptr<D3D12GraphicsCommandList>>(), "")) return false;
+    const auto command_list = self_object.Get<std::shared_ptr<D3D12GraphicsCommandList>>();
     if (!TOLK_VERIFY(command_list, "")) return false;
 
     const std::uint32_t kind = erg->GetKind();

@@ -62,7 +62,7 @@ bool BuildsTheSameTree(const IDXApiCall& a, const IDXApiCall& b) {
 
 }  // namespace
 
-Tolk::CVariantTree*& ArgumentTreeTable::Find(const IDXApiCall& call) {
+std::shared_ptr<Tolk::CVariantTree>& ArgumentTreeTable::Find(const IDXApiCall& call) {
     Hasher hash;
     hash.Add(NameOf(call));
     hash.Add(call.GetArguments());

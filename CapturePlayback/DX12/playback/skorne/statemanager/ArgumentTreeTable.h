@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 namespace ostrum::qel {
@@ -17,13 +18,13 @@ public:
     explicit ArgumentTreeTable(std::size_t calls) { m_entries.reserve(calls); }
 
     // The tree slot of the call: the one of an equal call seen before, or a
-    // new null slot to be filled before the next Find.
-    Tolk::CVariantTree*& Find(const IDXApiCall& call);
+    // new empty slot to be filled before the next Find.
+    std::shared_ptr<Tolk::CVariantTree>& Find(const IDXApiCall& call);
 
 private:
     struct Entry {
         const IDXApiCall* call;
-        Tolk::CVariantTree* tree;
+        std::shared_ptr<Tolk::CVariantTree> tree;
     };
 
     std::unordered_multimap<std::uint64_t, Entry> m_entries;

@@ -3,6 +3,7 @@
 #include "D3D12Types.h"
 
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace ostrum::qel {
@@ -69,30 +70,43 @@ std::vector<PathValue> VisibilityRows() {
     return rows;
 }
 
-#define SKORNE_GRAPHICS_ROW(Field, path, member) ValueRow<Field>(path, offsetof(Graphics, member))
+// A row reads exactly the width of its member: a BOOL member is a Bool32.
+template <class Field, std::size_t MemberSize>
+PathValue MemberRow(std::string path, std::uint64_t offset) {
+    static_assert(sizeof(Field) == MemberSize, "a row reads the whole member");
+    return ValueRow<Field>(std::move(path), offset);
+}
+
+// The row of a member of Struct that lies at base in the row's block.
+#define SKORNE_MEMBER_ROW(Struct, Field, path, member, base) \
+    MemberRow<Field, sizeof(std::declval<const Struct&>().member)>(path, (base) + offsetof(Struct, member))
+#define SKORNE_GRAPHICS_ROW(Field, path, member) SKORNE_MEMBER_ROW(Graphics, Field, path, member, 0)
 
 std::vector<PathValue> GraphicsRows() {
     std::vector<PathValue> rows = {
-        SKORNE_GRAPHICS_ROW(bool, "State/Blending/Alpha to coverage", BlendState.AlphaToCoverageEnable),
-        SKORNE_GRAPHICS_ROW(bool, "State/Blending/Independent blend enable", BlendState.IndependentBlendEnable),
+        SKORNE_GRAPHICS_ROW(Tolk::Bool32, "State/Blending/Alpha to coverage", BlendState.AlphaToCoverageEnable),
+        SKORNE_GRAPHICS_ROW(Tolk::Bool32, "State/Blending/Independent blend enable",
+                            BlendState.IndependentBlendEnable),
         SKORNE_GRAPHICS_ROW(std::uint32_t, "State/Sampling/Sample Mask", SampleMask),
         SKORNE_GRAPHICS_ROW(std::int32_t, "State/Sampling/Samples Count", SampleDesc.Count),
         SKORNE_GRAPHICS_ROW(std::int32_t, "State/Sampling/Quality", SampleDesc.Quality),
         SKORNE_GRAPHICS_ROW(std::uint32_t, "State/Rasterizer/Fill Mode", RasterizerState.FillMode),
         SKORNE_GRAPHICS_ROW(std::uint32_t, "State/Rasterizer/Cull Mode", RasterizerState.CullMode),
-        SKORNE_GRAPHICS_ROW(bool, "State/Rasterizer/Front Counter Clockwise", RasterizerState.FrontCounterClockwise),
+        SKORNE_GRAPHICS_ROW(Tolk::Bool32, "State/Rasterizer/Front Counter Clockwise",
+                            RasterizerState.FrontCounterClockwise),
         SKORNE_GRAPHICS_ROW(std::int32_t, "State/Rasterizer/Depth Bias", RasterizerState.DepthBias),
         SKORNE_GRAPHICS_ROW(float, "State/Rasterizer/Depth Bias Clamp", RasterizerState.DepthBiasClamp),
         SKORNE_GRAPHICS_ROW(float, "State/Rasterizer/Slope Scaled Depth Bias", RasterizerState.SlopeScaledDepthBias),
-        SKORNE_GRAPHICS_ROW(bool, "State/Rasterizer/Depth Clip Enable", RasterizerState.DepthClipEnable),
-        SKORNE_GRAPHICS_ROW(bool, "State/Rasterizer/Multisample Enable", RasterizerState.MultisampleEnable),
-        SKORNE_GRAPHICS_ROW(bool, "State/Rasterizer/Antialiased Line Enable", RasterizerState.AntialiasedLineEnable),
+        SKORNE_GRAPHICS_ROW(Tolk::Bool32, "State/Rasterizer/Depth Clip Enable", RasterizerState.DepthClipEnable),
+        SKORNE_GRAPHICS_ROW(Tolk::Bool32, "State/Rasterizer/Multisample Enable", RasterizerState.MultisampleEnable),
+        SKORNE_GRAPHICS_ROW(Tolk::Bool32, "State/Rasterizer/Antialiased Line Enable",
+                            RasterizerState.AntialiasedLineEnable),
         SKORNE_GRAPHICS_ROW(std::int32_t, "State/Rasterizer/Forced Sample Count", RasterizerState.ForcedSampleCount),
         SKORNE_GRAPHICS_ROW(std::uint32_t, "State/Rasterizer/Conservative Raster", RasterizerState.ConservativeRaster),
-        SKORNE_GRAPHICS_ROW(bool, "State/Depth/Enable", DepthStencilState.DepthEnable),
+        SKORNE_GRAPHICS_ROW(Tolk::Bool32, "State/Depth/Enable", DepthStencilState.DepthEnable),
         SKORNE_GRAPHICS_ROW(std::uint32_t, "State/Depth/Write Mask", DepthStencilState.DepthWriteMask),
         SKORNE_GRAPHICS_ROW(std::uint32_t, "State/Depth/Func", DepthStencilState.DepthFunc),
-        SKORNE_GRAPHICS_ROW(bool, "State/Stencil/Enable", DepthStencilState.StencilEnable),
+        SKORNE_GRAPHICS_ROW(Tolk::Bool32, "State/Stencil/Enable", DepthStencilState.StencilEnable),
         SKORNE_GRAPHICS_ROW(std::uint8_t, "State/Stencil/Read Mask", DepthStencilState.StencilReadMask),
         SKORNE_GRAPHICS_ROW(std::uint8_t, "State/Stencil/Write Mask", DepthStencilState.StencilWriteMask),
         SKORNE_GRAPHICS_ROW(std::uint32_t, "State/Depth-Stencil Operations/Front Face Stencil Fail Op",
@@ -118,24 +132,27 @@ std::vector<PathValue> GraphicsRows() {
         const std::string prefix = "State/RT" + std::to_string(i) + " Blending";
         const std::uint64_t base =
             offsetof(Graphics, BlendState.RenderTarget) + i * sizeof(RenderTargetBlend);
-        const auto add = [&](auto field, const char* ending, std::size_t offset) {
-            rows.push_back(ValueRow<decltype(field)>(prefix + ending, base + offset));
-        };
-        add(bool{}, "/Enable", offsetof(RenderTargetBlend, BlendEnable));
-        add(bool{}, "/Logic Op Enable", offsetof(RenderTargetBlend, LogicOpEnable));
-        add(std::uint32_t{}, "/Logic Op", offsetof(RenderTargetBlend, LogicOp));
-        add(std::uint32_t{}, "/Src Blend", offsetof(RenderTargetBlend, SrcBlend));
-        add(std::uint32_t{}, "/Src Blend Alpha", offsetof(RenderTargetBlend, SrcBlendAlpha));
-        add(std::uint32_t{}, "/Dest Blend", offsetof(RenderTargetBlend, DestBlend));
-        add(std::uint32_t{}, "/Dest Blend Alpha", offsetof(RenderTargetBlend, DestBlendAlpha));
-        add(std::uint32_t{}, "/Blend Op", offsetof(RenderTargetBlend, BlendOp));
-        add(std::uint32_t{}, "/Blend Op Alpha", offsetof(RenderTargetBlend, BlendOpAlpha));
-        add(std::uint8_t{}, "/RT Write Mask", offsetof(RenderTargetBlend, RenderTargetWriteMask));
+#define SKORNE_BLEND_ROW(Field, ending, member) \
+    SKORNE_MEMBER_ROW(RenderTargetBlend, Field, prefix + (ending), member, base)
+        rows.insert(rows.end(), {
+                                    SKORNE_BLEND_ROW(Tolk::Bool32, "/Enable", BlendEnable),
+                                    SKORNE_BLEND_ROW(Tolk::Bool32, "/Logic Op Enable", LogicOpEnable),
+                                    SKORNE_BLEND_ROW(std::uint32_t, "/Logic Op", LogicOp),
+                                    SKORNE_BLEND_ROW(std::uint32_t, "/Src Blend", SrcBlend),
+                                    SKORNE_BLEND_ROW(std::uint32_t, "/Src Blend Alpha", SrcBlendAlpha),
+                                    SKORNE_BLEND_ROW(std::uint32_t, "/Dest Blend", DestBlend),
+                                    SKORNE_BLEND_ROW(std::uint32_t, "/Dest Blend Alpha", DestBlendAlpha),
+                                    SKORNE_BLEND_ROW(std::uint32_t, "/Blend Op", BlendOp),
+                                    SKORNE_BLEND_ROW(std::uint32_t, "/Blend Op Alpha", BlendOpAlpha),
+                                    SKORNE_BLEND_ROW(std::uint8_t, "/RT Write Mask", RenderTargetWriteMask),
+                                });
+#undef SKORNE_BLEND_ROW
     }
     return rows;
 }
 
 #undef SKORNE_GRAPHICS_ROW
+#undef SKORNE_MEMBER_ROW
 
 std::vector<PathValue> ScissorRows() {
     std::vector<PathValue> rows;

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -151,8 +150,12 @@ private:
     // equal records, and its resource layer over its own program layer.
     void BuildStateLayers(const std::vector<std::shared_ptr<IDXApiRange>>& ergs, const ErgRecords& records,
                           const DeviceWords& deviceWords);
-    void ReadStateDocuments();
-    void ReadResourceDocument();
+    // The expansion passes and tables of the documents read, each pass run
+    // by Initialize's guard.
+    template <class Guard>
+    void ExpandStateDocuments(const Guard& guarded);
+    template <class Guard>
+    void ExpandResourceDocument(const Guard& guarded);
     void InitStateDescriptions();
     void InitProgramDescriptions();
     void BindStateRecord(Tolk::IVariantTreeNavigator& navigator, const ErgStateRecord& record,
@@ -173,10 +176,24 @@ private:
     void CollectLayers(const std::vector<ApiRange>& ranges, std::vector<std::shared_ptr<Tree>>* states,
                        std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<Tree>>>* resources) const;
 
+    // The bottom navigators of the state and resource layers, shared with
+    // those layers, so that a tree the host keeps stays readable after the
+    // state manager is gone.
+    struct DefaultTrees {
+        Tolk::CVariantTree state;
+        Tolk::CVariantTree resources;
+    };
+    // A bottom layer over one of the default trees, keeping them alive.
+    std::shared_ptr<Tolk::StateTree> LayerOverDefaults(Tolk::CVariantTree& tree) const;
+    // Such a layer with bind(its modified view) done; nothing when bind throws.
+    template <class Bind>
+    std::shared_ptr<Tolk::StateTree> BoundTree(Tolk::CVariantTree& defaults, Bind&& bind) const;
+
     std::weak_ptr<IFrameFile> m_frameFile;
     bool m_initialized = false;
-    Tolk::CVariantTree m_defaultStateTree;
-    Tolk::CVariantTree m_defaultResourceTree;
+    std::shared_ptr<DefaultTrees> m_defaultTrees = std::make_shared<DefaultTrees>();
+    Tolk::CVariantTree& m_defaultStateTree = m_defaultTrees->state;
+    Tolk::CVariantTree& m_defaultResourceTree = m_defaultTrees->resources;
     Tolk::Merger m_merger;
     DescriptionTables m_descriptions;
     // The editability of the groups "Depth", "Stencil" and "Depth-Stencil
@@ -184,8 +201,6 @@ private:
     std::array<Tolk::IVariantTreeNavigator::IAttr*, 4> m_editableAttributes{};
     std::vector<StateGroup> m_stateGroups;
     std::shared_ptr<Tolk::StateTree> m_currentStateTree;
-    // One tree per distinct argument list; a deque, as layers address them.
-    std::deque<Tolk::CVariantTree> m_argumentTrees;
     std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> m_currentResourceTrees;
     std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::Merger>> m_resourceMergers;
     GetGeometryAtErgFunction m_pfnGetGeometryAtErg = nullptr;

@@ -9,6 +9,7 @@
 #include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
 #include "Utils/VariantTree/VariantTreeSerialization.h"
 
+#include <exception>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,27 @@ const std::set<std::string>& EditableArguments() {
 
 }  // namespace
 
+template <class Guard>
+void StateManager::ExpandStateDocuments(const Guard& guarded) {
+    const auto& n = Tolk::Names();
+    Tolk::CVariantTree& tree = m_defaultStateTree;
+    guarded([&] { Util::ExpandTypeReferences(tree, tree, n.type, n.id, n.state, n.typeId); });
+    guarded([&] { Util::ResolveEnumValues(tree, n.state, n.value, n.item, n.id, n.value); });
+    guarded([&] { Util::ExpandRepeatedNodes(tree, n.group, n.count, n.index, n.id, '#'); });
+    guarded([&] { InitStateDescriptions(); });
+}
+
+template <class Guard>
+void StateManager::ExpandResourceDocument(const Guard& guarded) {
+    const auto& n = Tolk::Names();
+    Tolk::CVariantTree& tree = m_defaultResourceTree;
+    guarded([&] { Util::ExpandTypeReferences(tree, m_defaultStateTree, n.type, n.id, n.state, n.typeId); });
+    guarded([&] { Util::ResolveEnumValues(tree, n.state, n.value, n.item, n.id, n.value); });
+    guarded([&] { Util::ExpandRepeatedNodes(tree, n.group, n.count, n.index, n.id, '#'); });
+    guarded([&] { Util::ExpandRepeatedNodes(tree, n.state, n.count, n.index, n.id, '#'); });
+    guarded([&] { InitProgramDescriptions(); });
+}
+
 void StateManager::Initialize(const DeviceInformation* deviceInfo) {
     TOLK_TRACE_FUNCTION();
     using Tolk::DeserializeFromXml;
@@ -55,31 +77,42 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
     const std::vector<std::shared_ptr<IDXApiCall>>& calls = engine ? engine->GetCalls(kCallKind) : noCalls;
     const std::uint64_t callCount = calls.size();
 
+    // A step that throws is reported (in Initialize's name) and the steps
+    // after it still run, so that whatever one erg or document holds, the
+    // rest is built.
+    const auto guarded = [](auto&& step) {
+        try {
+            step();
+        } catch (const std::exception& failure) {
+            TOLK_UNCONDITIONAL_ALERT(failure.what());
+        }
+    };
+
     if (callCount > 0) m_stateGroups.resize(callCount);
-    {
+    guarded([&] {
         ArgumentTreeTable sharedArguments(callCount);
         for (std::uint64_t i = 0; i < callCount; ++i) {
             if (calls[i]) BuildCallArguments(calls[i], i, sharedArguments);
         }
-    }
+    });
 
     const ErgRecords records = CaptureErgStates(*frameFile, ergs, callCount);
 
     if (!g_types_xml_content.empty()) {
-        TOLK_VERIFY(DeserializeFromXml(m_defaultStateTree, g_types_xml_content), "");
+        guarded([&] { TOLK_VERIFY(DeserializeFromXml(m_defaultStateTree, g_types_xml_content), ""); });
     }
     if (!g_state_xml_content.empty()) {
-        TOLK_VERIFY(DeserializeFromXml(m_defaultStateTree, g_state_xml_content), "");
-        ReadStateDocuments();
+        guarded([&] { TOLK_VERIFY(DeserializeFromXml(m_defaultStateTree, g_state_xml_content), ""); });
+        ExpandStateDocuments(guarded);
     }
     if (!g_resources_xml_content.empty()) {
-        TOLK_VERIFY(DeserializeFromXml(m_defaultResourceTree, g_resources_xml_content), "");
-        ReadResourceDocument();
+        guarded([&] { TOLK_VERIFY(DeserializeFromXml(m_defaultResourceTree, g_resources_xml_content), ""); });
+        ExpandResourceDocument(guarded);
     }
 
     BuildStateLayers(ergs, records, deviceWords);
-    FillApiRanges();
-    BuildCollapsedRangeEndToRange(*frameFile);
+    guarded([&] { FillApiRanges(); });
+    guarded([&] { BuildCollapsedRangeEndToRange(*frameFile); });
 }
 
 ErgRecords StateManager::CaptureErgStates(FrameFile& frameFile, const std::vector<std::shared_ptr<IDXApiRange>>& ergs,
@@ -90,7 +123,14 @@ ErgRecords StateManager::CaptureErgStates(FrameFile& frameFile, const std::vecto
         const std::uint64_t end = erg->GetEndApiIndex();
         if (end >= callCount || !HasPipelineState(erg->GetKind())) continue;
         ErgStateRecord& record = records.At(end);
-        if (!frameFile.GetState(erg, &record)) continue;
+        // An erg whose capture throws is left out, like one without command list.
+        try {
+            if (!frameFile.GetState(erg, &record)) continue;
+        } catch (const std::exception& failure) {
+            TOLK_UNCONDITIONAL_ALERT(failure.what());
+            record = ErgStateRecord{};
+            continue;
+        }
         CallProgramRecord& program = m_callProgramRecords[end];
         program.shaderIds = record.shaderIds;
         program.graphicsHash = record.graphicsHash;
@@ -100,6 +140,13 @@ ErgRecords StateManager::CaptureErgStates(FrameFile& frameFile, const std::vecto
     return records;
 }
 
+template <class Bind>
+std::shared_ptr<Tolk::StateTree> StateManager::BoundTree(Tolk::CVariantTree& defaults, Bind&& bind) const {
+    std::shared_ptr<Tolk::StateTree> tree = LayerOverDefaults(defaults);
+    bind(*tree->GetModifiedTree());
+    return tree;
+}
+
 void StateManager::BuildStateLayers(const std::vector<std::shared_ptr<IDXApiRange>>& ergs, const ErgRecords& records,
                                     const DeviceWords& deviceWords) {
     StateRecordTable stateTrees;
@@ -107,39 +154,26 @@ void StateManager::BuildStateLayers(const std::vector<std::shared_ptr<IDXApiRang
     for (const std::shared_ptr<IDXApiRange>& erg : ergs) {
         const ErgStateRecord* record = erg ? records.Find(erg->GetEndApiIndex()) : nullptr;
         if (!record || !HasPipelineState(record->ergKind)) continue;
-        std::shared_ptr<Tolk::StateTree>& shared = stateTrees.Find(*record);
-        if (!shared) {
-            shared = std::make_shared<Tolk::StateTree>(&m_defaultStateTree);
-            BindStateRecord(*shared->GetModifiedTree(), *record, deviceWords);
+        // A tree is kept only once bound, so an erg whose binding throws gets
+        // no layers and the next erg of its state binds anew.
+        try {
+            std::shared_ptr<Tolk::StateTree>& shared = stateTrees.Find(*record);
+            if (!shared) shared = BoundTree(m_defaultStateTree, [&](Tolk::IVariantTreeNavigator& view) {
+                BindStateRecord(view, *record, deviceWords);
+            });
+            std::shared_ptr<Tolk::StateTree>& program = programTrees[record->programKey];
+            if (!program) program = BoundTree(m_defaultResourceTree, [&](Tolk::IVariantTreeNavigator& view) {
+                BindResourceRecord(view, *record);
+            });
+            auto programLayer = std::make_shared<Tolk::StateTree>(program);
+            BindResourceRecord(*programLayer->GetModifiedTree(), *record);
+            StateGroup& group = m_stateGroups[erg->GetEndApiIndex()];
+            group.state = std::make_shared<Tolk::StateTree>(shared);
+            group.resources = std::make_shared<Tolk::StateTree>(std::move(programLayer));
+        } catch (const std::exception& failure) {
+            TOLK_UNCONDITIONAL_ALERT(failure.what());
         }
-        StateGroup& group = m_stateGroups[erg->GetEndApiIndex()];
-        group.state = std::make_shared<Tolk::StateTree>(shared);
-        std::shared_ptr<Tolk::StateTree>& program = programTrees[record->programKey];
-        if (!program) {
-            program = std::make_shared<Tolk::StateTree>(&m_defaultResourceTree);
-            BindResourceRecord(*program->GetModifiedTree(), *record);
-        }
-        auto programLayer = std::make_shared<Tolk::StateTree>(program);
-        BindResourceRecord(*programLayer->GetModifiedTree(), *record);
-        group.resources = std::make_shared<Tolk::StateTree>(std::move(programLayer));
     }
-}
-
-void StateManager::ReadStateDocuments() {
-    const auto& n = Tolk::Names();
-    Util::ExpandTypeReferences(m_defaultStateTree, m_defaultStateTree, n.type, n.id, n.state, n.typeId);
-    Util::ResolveEnumValues(m_defaultStateTree, n.state, n.value, n.item, n.id, n.value);
-    Util::ExpandRepeatedNodes(m_defaultStateTree, n.group, n.count, n.index, n.id, '#');
-    InitStateDescriptions();
-}
-
-void StateManager::ReadResourceDocument() {
-    const auto& n = Tolk::Names();
-    Util::ExpandTypeReferences(m_defaultResourceTree, m_defaultStateTree, n.type, n.id, n.state, n.typeId);
-    Util::ResolveEnumValues(m_defaultResourceTree, n.state, n.value, n.item, n.id, n.value);
-    Util::ExpandRepeatedNodes(m_defaultResourceTree, n.group, n.count, n.index, n.id, '#');
-    Util::ExpandRepeatedNodes(m_defaultResourceTree, n.state, n.count, n.index, n.id, '#');
-    InitProgramDescriptions();
 }
 
 void StateManager::InitStateDescriptions() {
@@ -155,15 +189,19 @@ void StateManager::InitProgramDescriptions() { m_descriptions.InitProgramDescrip
 
 void StateManager::BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index,
                                       ArgumentTreeTable& shared) {
-    Tolk::CVariantTree*& tree = shared.Find(*call);
+    std::shared_ptr<Tolk::CVariantTree>& tree = shared.Find(*call);
     if (!tree) {
-        tree = &m_argumentTrees.emplace_back();
+        tree = std::make_shared<Tolk::CVariantTree>();
         Util::BuildArgumentsTree(*tree, *call, EditableArguments());
     }
     m_stateGroups[index].arguments = std::make_shared<Tolk::StateTree>(tree);
 }
 
 Tolk::IVariantTreeNavigator* StateManager::GetDefaultStateTree() { return &m_defaultStateTree; }
+
+std::shared_ptr<Tolk::StateTree> StateManager::LayerOverDefaults(Tolk::CVariantTree& tree) const {
+    return std::make_shared<Tolk::StateTree>(std::shared_ptr<Tolk::IVariantTreeNavigator>(m_defaultTrees, &tree));
+}
 
 void StateManager::BuildCollapsedRangeEndToRange(FrameFile& frameFile) {
     const auto found = m_apiRanges.find(static_cast<std::uint32_t>(RangeType::Erg));

@@ -70,7 +70,7 @@ ProgramInfo StateManager::GetProgramForRange(ApiRange range) {
     const FrameFileLock frameFile(m_frameFile);
     if (!frameFile) return {};
     std::uint64_t cursor = range.end_api_index;
-    while (cursor != 0 && range.begin_api_index <= cursor) {
+    while (range.begin_api_index <= cursor) {
         std::vector<std::shared_ptr<IDXApiRange>> ergRegions;
         frameFile->ErgRangesToErgRegions({{range.type, range.begin_api_index, static_cast<std::uint32_t>(cursor)}},
                                          &ergRegions);
@@ -78,6 +78,9 @@ ProgramInfo StateManager::GetProgramForRange(ApiRange range) {
         const IDXApiRange& region = *ergRegions.front();
         const std::uint32_t kind = region.GetKind();
         const std::uint64_t ergEnd = region.GetEndApiIndex();
+        // Index 0 is searched for an erg that ends there; a range that reaches
+        // no further holds no call of a later erg.
+        if (cursor == 0 && ergEnd != 0) return {};
         if (IsExamined(kind)) {
             const Tolk::CVariant& self_object = region.GetObject(region.GetObjectKey());
             if (!TOLK_VERIFY(self_object.CompareType<std::shared_ptr<D3D12GraphicsCommandList>>(), "")) return {};
@@ -111,9 +114,9 @@ ProgramInfo StateManager::GetProgramForRange(ApiRange range) {
         }
         // Every cursor value from here down to the region's end finds the same
         // region and answers alike, so the search goes on just below it; a
-        // region ending above the cursor (the first erg) is all there is.
-        if (ergEnd > cursor) return {};
-        cursor = ergEnd == 0 ? 0 : ergEnd - 1;
+        // region ending above the cursor (the first erg) or at 0 is all there is.
+        if (ergEnd > cursor || ergEnd == 0) return {};
+        cursor = ergEnd - 1;
     }
     return {};
 }
