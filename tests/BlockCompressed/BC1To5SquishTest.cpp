@@ -106,32 +106,34 @@ std::vector<std::array<std::uint8_t, N>> RandomBlocks(std::mt19937& random, int 
     return blocks;
 }
 
+// Runs `check` on blocks that libsquish compresses from random images with
+// `flags`, then on random blocks.
+template <std::size_t N, class Check>
+void ForEachTestBlock(std::mt19937& random, int flags, Check check) {
+    for (const Rgba& image : RandomImages(random, 400)) {
+        std::array<std::uint8_t, N> block{};
+        squish::Compress(image.data(), block.data(), flags | squish::kColourRangeFit);
+        check(block.data());
+    }
+    for (const auto& block : RandomBlocks<N>(random, 2000)) check(block.data());
+}
+
 TEST(SquishRoundTripTest, BC1DecodesAsLibsquishDecodes) {
     std::mt19937 random(71);
-    for (const Rgba& image : RandomImages(random, 400)) {
-        std::array<std::uint8_t, 8> block{};
-        squish::Compress(image.data(), block.data(), squish::kDxt1 | squish::kColourRangeFit);
-        ExpectColourMatches<bc1_pixels>(block.data(), block.data(), squish::kDxt1);
-        ExpectColourMatches<bc1_noalpha_pixels>(block.data(), block.data(), squish::kDxt1);
-    }
-    for (const auto& block : RandomBlocks<8>(random, 2000))
-        ExpectColourMatches<bc1_pixels>(block.data(), block.data(), squish::kDxt1);
+    ForEachTestBlock<8>(random, squish::kDxt1, [](const std::uint8_t* block) {
+        ExpectColourMatches<bc1_pixels>(block, block, squish::kDxt1);
+        ExpectColourMatches<bc1_noalpha_pixels>(block, block, squish::kDxt1);
+    });
 }
 
 TEST(SquishRoundTripTest, BC2DecodesAsLibsquishDecodes) {
     std::mt19937 random(74);
-    const auto check = [](const std::uint8_t* block) {
+    ForEachTestBlock<16>(random, squish::kDxt3, [](const std::uint8_t* block) {
         ExpectColourMatches<bc2_pixels>(block, block + 8, squish::kDxt3);
         const auto ours = Decode<bc2_pixels>(block);
         const Rgba theirs = SquishDecode(block, squish::kDxt3);
         for (int t = 0; t < 16; ++t) EXPECT_EQ(ours[t][4] * 17, theirs[4 * t + 3]) << t;
-    };
-    for (const Rgba& image : RandomImages(random, 400)) {
-        std::array<std::uint8_t, 16> block{};
-        squish::Compress(image.data(), block.data(), squish::kDxt3 | squish::kColourRangeFit);
-        check(block.data());
-    }
-    for (const auto& block : RandomBlocks<16>(random, 2000)) check(block.data());
+    });
 }
 
 // One ramp entry against libsquish's: endpoints exact, interpolants truncated.
@@ -156,18 +158,12 @@ bool IsEndpointIndex(const std::uint8_t* half, int t, bool isSigned) {
 
 TEST(SquishRoundTripTest, BC3DecodesAsLibsquishDecodes) {
     std::mt19937 random(77);
-    const auto check = [](const std::uint8_t* block) {
+    ForEachTestBlock<16>(random, squish::kDxt5, [](const std::uint8_t* block) {
         ExpectColourMatches<bc3_pixels>(block, block + 8, squish::kDxt5);
         const auto ours = Decode<bc3_pixels>(block);
         const Rgba theirs = SquishDecode(block, squish::kDxt5);
         for (int t = 0; t < 16; ++t) ExpectRampEntry(ours[t][4], theirs[4 * t + 3], IsEndpointIndex(block, t, false));
-    };
-    for (const Rgba& image : RandomImages(random, 400)) {
-        std::array<std::uint8_t, 16> block{};
-        squish::Compress(image.data(), block.data(), squish::kDxt5 | squish::kColourRangeFit);
-        check(block.data());
-    }
-    for (const auto& block : RandomBlocks<16>(random, 2000)) check(block.data());
+    });
 }
 
 // libsquish's alpha for a ramp half, read as the alpha half of a BC3 block;
