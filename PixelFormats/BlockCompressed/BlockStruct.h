@@ -40,7 +40,7 @@ struct RowMajorFootprint {
     static constexpr std::uint32_t TexelIndexOf(std::uint32_t dx, std::uint32_t dy) noexcept { return dx + W * dy; }
 };
 
-// Texel t at column t div H, row t mod H: the blocks are numbered down each column.
+// Texel t at column t div H, row t mod H: the texels are numbered down each column.
 template <std::uint32_t W, std::uint32_t H>
 struct ColumnMajorFootprint {
     static constexpr std::uint32_t kBlockWidth = W;
@@ -90,7 +90,7 @@ private:
     constexpr void Add(ChannelId id, double min, double max, bool isFloat) {
         const std::size_t at = ChannelIndex(id);
         mask |= ChannelBit(id);
-        if (isFloat) floatMask |= ChannelBit(id);
+        floatMask = isFloat ? floatMask | ChannelBit(id) : floatMask & ~ChannelBit(id);
         minValues[at] = min;
         maxValues[at] = max;
     }
@@ -129,13 +129,15 @@ using DecoderContextOf = typename detail::DecoderContextOf<B>::type;
 //
 //   PixelBlock        StoredBlock<N>: one block as stored; N is the block bytes
 //                     (16, 8 or 1).
-//   kBlockWidth,      the footprint W x H in texels.
-//   kBlockHeight
+//   kBlockWidth,      the footprint W x H in texels (W at least 2; 4 x 4 for
+//   kBlockHeight      BC and ETC, 8 x 1 for R1, up to 12 x 12 for ASTC).
 //   TexelOffsetOf(t)  the texel order, constexpr: where texel t (0 to W*H - 1)
 //   TexelIndexOf(dx,  lies in the block and back. Texel 0 is at (0, 0).
 //                dy)
-//   DecodedBlock      what a stream keeps of its current block; default
-//                     constructible, trivially destructible.
+//   DecodedBlock      what a stream keeps of its current block (a palette and
+//                     index bits, or every texel's values); it lives inside the
+//                     stream, however large. Default constructible, trivially
+//                     destructible.
 //   Decode(decoded,   fills the decoded block from the stored bytes; every bit
 //          bytes)     pattern decodes, nothing throws. With a DecoderContext the
 //                     context comes first: Decode(context, decoded, bytes).
