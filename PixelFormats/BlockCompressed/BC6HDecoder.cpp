@@ -114,25 +114,23 @@ Int4 UnquantizeLanes(Int4 v, unsigned precision) noexcept {
         return UnquantizeUnsignedLanes(v, precision);
 }
 
-// The halves of interpolated values as singles, lane by lane. Signed, -1
-// finishes as +0, not -0 (the half's magnitude is 0 from -1 to 1), and only
-// 16-bit endpoints reach -32768, which finishes as -infinity.
-template <int Signed, unsigned Precision>
+// The halves of interpolated values as singles, lane by lane. Signed, the
+// magnitude is (|c| * 31) >> 5, worked out as |c| * 31 / 32 in exact single
+// arithmetic; from -1 to 1 it is 0 and the half +0, not -0. -32768 finishes
+// as -infinity where the mode can reach it.
+template <int Signed, bool MayBeInfinite>
 Float4 FinishLanes(Int4 c) noexcept {
     if constexpr (Signed == 0) {
         return bptc::FiniteHalfMagnitudeToFloat(((c << 5) - c) >> 6);
     } else {
-        const Int4 negative = c >> 31;
-        const Int4 magnitude = (c ^ negative) - negative;
-        const Int4 half = ((magnitude << 5) - magnitude) >> 5;
+        const Float4 scaled = bptc::ToFloat(c) * (31.0f / 32.0f);
+        const Int4 magnitude = bptc::Truncate(bptc::FromBits(bptc::Bits(scaled) & 0x7FFFFFFF));
         const Float4 value =
-            Precision >= 16 ? bptc::HalfMagnitudeToFloat(half) : bptc::FiniteHalfMagnitudeToFloat(half);
-        return bptc::FromBits(bptc::Bits(value) | ((c < -1) & std::numeric_limits<std::int32_t>::min()));
+            MayBeInfinite ? bptc::HalfMagnitudeToFloat(magnitude) : bptc::FiniteHalfMagnitudeToFloat(magnitude);
+        const Int4 negative = scaled <= -1.0f;
+        return bptc::FromBits(bptc::Bits(value) | (negative & std::numeric_limits<std::int32_t>::min()));
     }
 }
-
-// Red, green and blue of every palette entry: region r, index i at r * 8 + i.
-using Palette = std::array<std::array<double, 16>, 3>;
 
 void StoreDoubles(Float4 v, double* out) noexcept {
     const bptc::Double2 low = bptc::LowToDouble(v);
@@ -152,32 +150,23 @@ constexpr std::array<std::int32_t, Indices> WeightPairs(const std::array<std::ui
 inline constexpr std::array<std::int32_t, 8> kWeightPairs3 = WeightPairs(bptc::kWeights3);
 inline constexpr std::array<std::int32_t, 16> kWeightPairs4 = WeightPairs(bptc::kWeights4);
 
-// The entries of one region and channel from its endpoints in lanes A and B:
-// ((64 - w) * a + w * b + 32) >> 6 as one 16-bit multiply-add per four
-// entries. Unsigned endpoints (0 to 65535) are taken 32768 lower to fit 16
-// signed bits; 64 * 32768 added back before the shift restores them exactly.
-template <int Signed, unsigned Precision, unsigned A, unsigned B, std::size_t Indices>
-void ComputeRegionChannel(Int4 channel, const std::array<std::int32_t, Indices>& weightPairs,
-                          double* entries) noexcept {
-    constexpr std::int32_t bias = Signed != 0 ? 0 : 32768;
-    const Int4 a = __builtin_shufflevector(channel, channel, A, A, A, A) - bias;
-    const Int4 b = __builtin_shufflevector(channel, channel, B, B, B, B) - bias;
-    const __m128i endpoints = reinterpret_cast<__m128i>((a & 0xFFFF) | (b << 16));
-#pragma GCC unroll 4
-    for (std::size_t i = 0; i < Indices; i += 4) {
-        __m128i pairs;
-        std::memcpy(&pairs, &weightPairs[i], sizeof pairs);
-        const Int4 sum = reinterpret_cast<Int4>(_mm_madd_epi16(endpoints, pairs));
-        StoreDoubles(FinishLanes<Signed, Precision>((sum + (32 + 64 * bias)) >> 6), entries + i);
-    }
-}
+// Texels 4k to 4k + 3 in the lanes of vector k.
+using TexelLanes = std::array<Int4, 4>;
 
-template <int Signed>
-void WriteTexel(const Palette& palette, std::size_t entry, std::size_t t,
-                Block_bc6x4x4_uint_pixels<Signed>& decoded) noexcept {
-    decoded.red[t] = palette[0][entry];
-    decoded.green[t] = palette[1][entry];
-    decoded.blue[t] = palette[2][entry];
+// -1 in the lanes of the texels of region 1, for each of the 32 shapes.
+constexpr std::array<std::array<std::int32_t, 16>, 32> MakeRegionLanes() noexcept {
+    std::array<std::array<std::int32_t, 16>, 32> lanes{};
+    for (std::size_t shape = 0; shape < lanes.size(); ++shape)
+        for (std::size_t t = 0; t < bptc::kTexels; ++t)
+            lanes[shape][t] = -static_cast<std::int32_t>(bptc::SubsetOf(bptc::kPackedPartitions[1][shape], t));
+    return lanes;
+}
+constexpr auto kRegionLanes = MakeRegionLanes();
+
+TexelLanes LoadTexelLanes(const std::array<std::int32_t, 16>& values) noexcept {
+    TexelLanes lanes;
+    std::memcpy(lanes.data(), values.data(), sizeof lanes);
+    return lanes;
 }
 
 // A zero bit at `position`, the bits from there on moving up by one.
@@ -186,55 +175,69 @@ constexpr std::uint64_t InsertZeroBit(std::uint64_t bits, unsigned position) noe
     return (bits & below) | ((bits & ~below) << 1);
 }
 
-// Index bits from bit 82: texel 0 and the shape's second anchor have 2 bits,
-// the others 3; a zero bit on top of the short ones puts texel t's index at bit 3t.
-template <int Signed>
-void WriteTwoRegionTexels(const BlockBits& bits, unsigned shape, const Palette& palette,
-                          Block_bc6x4x4_uint_pixels<Signed>& decoded) noexcept {
-    const bptc::PackedPartition partition = bptc::kPackedPartitions[1][shape];
-    const unsigned anchor = bptc::kTwoSubsetSecondAnchors[shape];
-    const std::uint64_t indices = InsertZeroBit(InsertZeroBit(BitsFrom<82>(bits), 2), 3 * anchor + 2);
-#pragma GCC unroll 16
-    for (unsigned t = 0; t < bptc::kTexels; ++t) {
-        const unsigned index = static_cast<unsigned>(indices >> (3 * t)) & 7;
-        WriteTexel(palette, bptc::SubsetOf(partition, t) * 8 + index, t, decoded);
-    }
+// The weight pair of every texel, its index at bit Offset(t) of `indices`.
+template <std::size_t Indices, class Offset>
+TexelLanes WeightsOf(std::uint64_t indices, const std::array<std::int32_t, Indices>& pairs, Offset offset) noexcept {
+    const auto pair = [&](unsigned t) { return pairs[(indices >> offset(t)) & (Indices - 1)]; };
+    TexelLanes weights;
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < 4; ++k) weights[k] = Int4{pair(4 * k), pair(4 * k + 1), pair(4 * k + 2), pair(4 * k + 3)};
+    return weights;
 }
 
-// Index bits from bit 65: texel 0 has 3 bits, the others 4, so that in the
-// high word texel 0's index is at bit 1 and texel t's at bit 4t.
-template <int Signed>
-void WriteOneRegionTexels(const BlockBits& bits, const Palette& palette,
-                          Block_bc6x4x4_uint_pixels<Signed>& decoded) noexcept {
-    const std::uint64_t indices = BitsFrom<64>(bits);
-#pragma GCC unroll 16
-    for (unsigned t = 0; t < bptc::kTexels; ++t) {
-        const unsigned index = static_cast<unsigned>(indices >> (t == 0 ? 1 : 4 * t)) & (t == 0 ? 7 : 15);
-        WriteTexel(palette, index, t, decoded);
+// Index bits from bit 82: texel 0 and the shape's second anchor have 2 bits,
+// the others 3; a zero bit on top of the short ones puts texel t's index at bit 3t.
+TexelLanes TwoRegionWeights(const BlockBits& bits, unsigned anchor) noexcept {
+    const std::uint64_t indices = InsertZeroBit(InsertZeroBit(BitsFrom<82>(bits), 2), 3 * anchor + 2);
+    return WeightsOf(indices, kWeightPairs3, [](unsigned t) { return 3 * t; });
+}
+
+// Index bits from bit 65: texel 0 has 3 bits, the others 4; a zero bit on
+// top of texel 0's puts texel t's index at bit 4t.
+TexelLanes OneRegionWeights(const BlockBits& bits) noexcept {
+    return WeightsOf(InsertZeroBit(BitsFrom<65>(bits), 3), kWeightPairs4, [](unsigned t) { return 4 * t; });
+}
+
+// One channel of every texel: ((64 - w) * a + w * b + 32) >> 6 between the
+// endpoints of its region as one 16-bit multiply-add per four texels.
+// Unsigned endpoints (0 to 65535) are taken 32768 lower to fit 16 signed
+// bits; 64 * 32768 added back before the shift restores them exactly.
+template <int Signed, bool MayBeInfinite, bool TwoRegions>
+void WriteChannel(Int4 endpoints, const TexelLanes& weights, const TexelLanes& regions, double* out) noexcept {
+    constexpr std::int32_t bias = Signed != 0 ? 0 : 32768;
+    const Int4 biased = endpoints - bias;
+    // Lane 0: (e0, e1) as 16-bit halves; lane 2: (e2, e3).
+    const Int4 pairs = (biased & 0xFFFF) | (__builtin_shufflevector(biased, biased, 1, 1, 3, 3) << 16);
+    const Int4 region0 = __builtin_shufflevector(pairs, pairs, 0, 0, 0, 0);
+    const Int4 toRegion1 = region0 ^ __builtin_shufflevector(pairs, pairs, 2, 2, 2, 2);
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < 4; ++k) {
+        const Int4 texelPairs = TwoRegions ? region0 ^ (toRegion1 & regions[k]) : region0;
+        const Int4 sum = reinterpret_cast<Int4>(
+            _mm_madd_epi16(reinterpret_cast<__m128i>(texelPairs), reinterpret_cast<__m128i>(weights[k])));
+        StoreDoubles(FinishLanes<Signed, MayBeInfinite>((sum + (32 + 64 * bias)) >> 6), out + 4 * k);
     }
 }
 
 template <int Signed, std::size_t M>
 [[gnu::flatten]] void DecodeMode(Block_bc6x4x4_uint_pixels<Signed>& decoded, const BlockBits& bits) noexcept {
     static constexpr const bc6h::ModeLayout& mode = bc6h::kModes[M];
+    constexpr bool twoRegions = bc6h::IsTwoRegion(mode);
+    // Only 16-bit signed endpoints reach -32768, the one value that finishes as infinity.
+    constexpr bool mayBeInfinite = Signed != 0 && mode.precision >= 16;
     Targets targets{};
     ReadFields<M>(bits, targets, std::make_index_sequence<bc6h::kFields<M>.count>{});
-    Palette palette;
+    const auto shape = static_cast<unsigned>(targets[bc6h::kShapeTarget]);
+    const TexelLanes weights = twoRegions ? TwoRegionWeights(bits, bptc::kTwoSubsetSecondAnchors[shape])
+                                          : OneRegionWeights(bits);
+    const TexelLanes regions = LoadTexelLanes(kRegionLanes[twoRegions ? shape : 0]);
+    double* const out[3] = {decoded.red, decoded.green, decoded.blue};
 #pragma GCC unroll 3
     for (unsigned c = 0; c < 3; ++c) {
         const Int4 channel = UnquantizeLanes<Signed>(RecoverChannel<Signed, M>(ChannelLanes(targets, c), c),
                                                      mode.precision);
-        if constexpr (bc6h::IsTwoRegion(mode)) {
-            ComputeRegionChannel<Signed, mode.precision, 0, 1>(channel, kWeightPairs3, &palette[c][0]);
-            ComputeRegionChannel<Signed, mode.precision, 2, 3>(channel, kWeightPairs3, &palette[c][8]);
-        } else {
-            ComputeRegionChannel<Signed, mode.precision, 0, 1>(channel, kWeightPairs4, &palette[c][0]);
-        }
+        WriteChannel<Signed, mayBeInfinite, twoRegions>(channel, weights, regions, out[c]);
     }
-    if constexpr (bc6h::IsTwoRegion(mode))
-        WriteTwoRegionTexels(bits, static_cast<unsigned>(targets[bc6h::kShapeTarget]), palette, decoded);
-    else
-        WriteOneRegionTexels(bits, palette, decoded);
 }
 
 template <int Signed>

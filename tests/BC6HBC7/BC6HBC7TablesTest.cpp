@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "PixelFormats/BlockCompressed/BC6HBC7Lanes.h"
 #include "PixelFormats/BlockCompressed/BC6HModes.h"
 #include "PixelFormats/BlockCompressed/BC7Tables.h"
+#include "PixelFormats/Core/HalfFloatTables.h"
 
 namespace Tolk {
 namespace {
@@ -88,6 +91,24 @@ TEST(BC6HBC7TablesTest, AnchorsFollowTheAnchorTables) {
     EXPECT_EQ(bptc::kAnchors[1][35], (bptc::Anchors{0, 8, 0}));
     EXPECT_EQ(bptc::kAnchors[2][1], (bptc::Anchors{0, 3, 8}));
     EXPECT_EQ(bptc::kAnchors[2][38], (bptc::Anchors{0, 8, 9}));
+}
+
+// The decoders convert halves four lanes at a time; every magnitude up to
+// infinity must give what the half-to-float tables give.
+TEST(BC6HBC7TablesTest, LaneConversionOfEveryHalfMagnitudeMatchesTheTables) {
+    for (std::int32_t m = 0; m <= 0x7C00; m += 4) {
+        const bptc::Int4 magnitudes = {m, m + 1, m + 2, m + 3};
+        const bptc::Float4 all = bptc::HalfMagnitudeToFloat(magnitudes);
+        const bptc::Float4 finite = bptc::FiniteHalfMagnitudeToFloat(magnitudes);
+        for (int lane = 0; lane < 4; ++lane) {
+            const auto half = static_cast<std::uint16_t>(m + lane);
+            if (half > 0x7C00) break;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(all[lane]), kHalfToFloatTables.ToFloatBits(half)) << half;
+            if (half < 0x7C00) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(finite[lane]), kHalfToFloatTables.ToFloatBits(half)) << half;
+            }
+        }
+    }
 }
 
 }  // namespace

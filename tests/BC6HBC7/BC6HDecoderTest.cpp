@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include "PixelFormats/BlockCompressed/BC6HDecoder.h"
 #include "PixelFormats/Core/HalfFloatTables.h"
@@ -204,6 +205,27 @@ TEST(BC6HDecoderTest, UnquantizesBothVariants) {
         UnquantizeBC6HSigned(component, c.precision);
         EXPECT_EQ(component, c.signedResult) << c.value << " at " << c.precision;
     }
+}
+
+// Every value of the mode byte with random other bits: results stay in the
+// stated ranges, no NaN, and -infinity only from the signed 16-bit mode.
+TEST(BC6HDecoderTest, EveryBlockDecodesInsideTheStatedRange) {
+    std::mt19937_64 random(0xBC6);
+    for (unsigned first = 0; first < 256; ++first)
+        for (int sample = 0; sample < 32; ++sample) {
+            std::array<std::uint8_t, 16> block;
+            for (std::uint8_t& byte : block) byte = static_cast<std::uint8_t>(random());
+            block[0] = static_cast<std::uint8_t>(first);
+            const Unsigned u = DecodeUnsigned(block);
+            const Signed s = DecodeSigned(block);
+            const bool mayBeInfinite = (first & 31) == 15;
+            for (std::size_t t = 0; t < 16; ++t)
+                for (double v : {u.red[t], u.green[t], u.blue[t]}) ASSERT_TRUE(v >= 0 && v <= 65504) << v;
+            for (std::size_t t = 0; t < 16; ++t)
+                for (double v : {s.red[t], s.green[t], s.blue[t]})
+                    ASSERT_TRUE((v >= -65504 && v <= 65504) || (mayBeInfinite && v == -HUGE_VAL))
+                        << v << " from mode byte " << first;
+        }
 }
 
 TEST(BC6HDecoderTest, TexelReadWritesRedGreenBlueOnly) {

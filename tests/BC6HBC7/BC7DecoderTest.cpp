@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "PixelFormats/BlockCompressed/BC7Decoder.h"
@@ -242,6 +243,24 @@ TEST(BC7DecoderTest, ChannelValuesAreTheSingleProductWithOneOver255) {
     DecodeBC7Block(decoded, block.Bytes());
     EXPECT_EQ(decoded.red[9], 0.011764707043766975);
     EXPECT_EQ(decoded.alpha[15], 0.011764707043766975);
+}
+
+// Every value of the first byte with random other bits: every channel is one
+// of the 256 values k * (float)(1/255).
+TEST(BC7DecoderTest, EveryBlockDecodesToEightBitValues) {
+    std::mt19937_64 random(0xBC7);
+    for (unsigned first = 0; first < 256; ++first)
+        for (int sample = 0; sample < 32; ++sample) {
+            std::array<std::uint8_t, 16> block;
+            for (std::uint8_t& byte : block) byte = static_cast<std::uint8_t>(random());
+            block[0] = static_cast<std::uint8_t>(first);
+            for (const std::array<float, 4>& texel : DecodeCore(block))
+                for (float v : texel) {
+                    const long k = std::lround(v * 255.0);
+                    ASSERT_TRUE(k >= 0 && k <= 255 && v == Unorm(static_cast<std::uint32_t>(k)))
+                        << v << " from first byte " << first;
+                }
+        }
 }
 
 TEST(BC7DecoderTest, ReadsBitsLowestFirstAcrossByteBoundaries) {
