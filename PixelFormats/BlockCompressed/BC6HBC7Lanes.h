@@ -31,13 +31,15 @@ inline Int4 InterpolateLanes(Float4 a, Float4 b, Float4 w) noexcept {
 }
 
 // The single equal to each lane's half of sign 0 and magnitude bits below
-// 0x7C00: exact, as the half-to-float tables give it. Subnormal halves go
-// through an integer-to-float conversion, never through a subnormal single.
+// 0x7C00: exact, as the half-to-float tables give it. A normal half is its
+// bits moved up with the exponent rebiased by 127 - 15; a subnormal one,
+// m * 2^-24, goes through an integer-to-float conversion, never through a
+// subnormal single. The larger of the two is the right one: m * 2^-24 never
+// exceeds a normal half's value, and the normal form is cleared to +0 below 0x400.
 inline Float4 FiniteHalfMagnitudeToFloat(Int4 magnitude) noexcept {
-    const Int4 normal = (magnitude << 13) + 0x38000000;  // the exponent rebiased by 127 - 15
-    const Int4 subnormal = Bits(ToFloat(magnitude) * 0x1p-24f);
-    const Int4 isNormal = magnitude >= 0x400;
-    return FromBits((normal & isNormal) | (subnormal & ~isNormal));
+    const Int4 normal = ((magnitude << 13) + 0x38000000) & (magnitude >= 0x400);
+    const Float4 subnormal = ToFloat(magnitude) * Float4{0x1p-24f, 0x1p-24f, 0x1p-24f, 0x1p-24f};
+    return _mm_max_ps(FromBits(normal), subnormal);
 }
 
 // As FiniteHalfMagnitudeToFloat, with 0x7C00 read as infinity.

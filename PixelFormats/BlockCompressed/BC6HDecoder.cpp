@@ -139,16 +139,20 @@ void StoreDoubles(Float4 v, double* out) noexcept {
     std::memcpy(out + 2, &high, sizeof high);
 }
 
-// The 16-bit pair (64 - w, w) of each weight, for a multiply-add against (a, b).
+// The 16-bit pairs (64 - w, w) of the weights of two neighbouring texels, by
+// their indices side by side (the first texel's in the low bits), for a
+// multiply-add against (a, b): one load gives two lanes.
 template <std::size_t Indices>
-constexpr std::array<std::int32_t, Indices> WeightPairs(const std::array<std::uint8_t, Indices>& weights) noexcept {
-    std::array<std::int32_t, Indices> pairs{};
-    for (std::size_t i = 0; i < Indices; ++i) pairs[i] = (weights[i] << 16) | (64 - weights[i]);
+constexpr std::array<std::uint64_t, Indices * Indices> TexelPairWeights(
+    const std::array<std::uint8_t, Indices>& weights) noexcept {
+    const auto pair = [&](std::size_t i) { return static_cast<std::uint64_t>((weights[i] << 16) | (64 - weights[i])); };
+    std::array<std::uint64_t, Indices * Indices> pairs{};
+    for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = pair(i % Indices) | (pair(i / Indices) << 32);
     return pairs;
 }
 
-inline constexpr std::array<std::int32_t, 8> kWeightPairs3 = WeightPairs(bptc::kWeights3);
-inline constexpr std::array<std::int32_t, 16> kWeightPairs4 = WeightPairs(bptc::kWeights4);
+inline constexpr std::array<std::uint64_t, 64> kTexelPairWeights3 = TexelPairWeights(bptc::kWeights3);
+inline constexpr std::array<std::uint64_t, 256> kTexelPairWeights4 = TexelPairWeights(bptc::kWeights4);
 
 // Texels 4k to 4k + 3 in the lanes of vector k.
 using TexelLanes = std::array<Int4, 4>;
@@ -175,27 +179,30 @@ constexpr std::uint64_t InsertZeroBit(std::uint64_t bits, unsigned position) noe
     return (bits & below) | ((bits & ~below) << 1);
 }
 
-// The weight pair of every texel, its index at bit Offset(t) of `indices`.
-template <std::size_t Indices, class Offset>
-TexelLanes WeightsOf(std::uint64_t indices, const std::array<std::int32_t, Indices>& pairs, Offset offset) noexcept {
-    const auto pair = [&](unsigned t) { return pairs[(indices >> offset(t)) & (Indices - 1)]; };
+// The weight pairs of every texel, the indices of texels 2j and 2j + 1 side
+// by side at bit 2 * Bits * j of `indices`.
+template <unsigned Bits>
+TexelLanes WeightsOf(std::uint64_t indices, const std::array<std::uint64_t, 1u << (2 * Bits)>& pairs) noexcept {
+    const auto twoTexels = [&](unsigned j) {
+        return static_cast<long long>(pairs[(indices >> (2 * Bits * j)) & (pairs.size() - 1)]);
+    };
     TexelLanes weights;
 #pragma GCC unroll 4
-    for (unsigned k = 0; k < 4; ++k) weights[k] = Int4{pair(4 * k), pair(4 * k + 1), pair(4 * k + 2), pair(4 * k + 3)};
+    for (unsigned k = 0; k < 4; ++k)
+        weights[k] = reinterpret_cast<Int4>(_mm_set_epi64x(twoTexels(2 * k + 1), twoTexels(2 * k)));
     return weights;
 }
 
 // Index bits from bit 82: texel 0 and the shape's second anchor have 2 bits,
 // the others 3; a zero bit on top of the short ones puts texel t's index at bit 3t.
 TexelLanes TwoRegionWeights(const BlockBits& bits, unsigned anchor) noexcept {
-    const std::uint64_t indices = InsertZeroBit(InsertZeroBit(BitsFrom<82>(bits), 2), 3 * anchor + 2);
-    return WeightsOf(indices, kWeightPairs3, [](unsigned t) { return 3 * t; });
+    return WeightsOf<3>(InsertZeroBit(InsertZeroBit(BitsFrom<82>(bits), 2), 3 * anchor + 2), kTexelPairWeights3);
 }
 
 // Index bits from bit 65: texel 0 has 3 bits, the others 4; a zero bit on
 // top of texel 0's puts texel t's index at bit 4t.
 TexelLanes OneRegionWeights(const BlockBits& bits) noexcept {
-    return WeightsOf(InsertZeroBit(BitsFrom<65>(bits), 3), kWeightPairs4, [](unsigned t) { return 4 * t; });
+    return WeightsOf<4>(InsertZeroBit(BitsFrom<65>(bits), 3), kTexelPairWeights4);
 }
 
 // One channel of every texel: ((64 - w) * a + w * b + 32) >> 6 between the
