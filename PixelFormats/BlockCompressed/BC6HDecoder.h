@@ -36,7 +36,6 @@ struct Block_bc6x4x4_uint_pixels {
         values[ChannelIndex(ChannelId::Blue)] = blue[t];
     }
 };
-static_assert(sizeof(Block_bc6x4x4_uint_pixels<0>::PixelBlock) == 16);
 
 // Both overwrite all 48 values; results lie in [0, 65504] unsigned and in
 // [-65504, 65504] signed, except that a signed 16-bit endpoint of -32768

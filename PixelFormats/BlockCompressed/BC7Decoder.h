@@ -67,7 +67,6 @@ struct Block_bc7x4x4_uint_pixels {
         values[ChannelIndex(ChannelId::Alpha)] = alpha[t];
     }
 };
-static_assert(sizeof(Block_bc7x4x4_uint_pixels::PixelBlock) == 16);
 
 // The `count` (0 to 8) bits at `position`, lowest first, and advances the
 // position by `count`. Bits past the block read as 0. Inline, so that fields

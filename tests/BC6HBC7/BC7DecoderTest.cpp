@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "PixelFormats/BlockCompressed/BC6HBC7Lanes.h"
 #include "PixelFormats/BlockCompressed/BC7Decoder.h"
 #include "tests/BC6HBC7/BlockWriter.h"
 
@@ -294,6 +295,35 @@ TEST(BC7DecoderTest, InterpolatesColourWithThePublishedWeights) {
         InterpolateBC7Color(a, b, 1, bits, result);
         EXPECT_EQ(result, (BC7Endpoint{0, 0, 0, 42})) << bits << " index bits";
     }
+}
+
+// The palette interpolates four channels at once in single arithmetic; it
+// must agree with the integer form for every pair of 8-bit endpoints and
+// every weight.
+TEST(BC7DecoderTest, LaneInterpolationMatchesTheIntegerForm) {
+    for (unsigned bits = 2; bits <= 4; ++bits)
+        for (unsigned index = 0; index < (1u << bits); ++index) {
+            BC7Endpoint one{};
+            InterpolateBC7Color({0, 0, 0, 0}, {64, 64, 64, 0}, index, bits, one);
+            const auto w = static_cast<float>(one[0]);  // the weight itself
+            for (unsigned a = 0; a < 256; ++a) {
+                const auto fa = static_cast<float>(a);
+                for (unsigned b = 0; b < 256; b += 4) {
+                    BC7Endpoint integer{};
+                    InterpolateBC7Color({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a),
+                                         static_cast<std::uint8_t>(a), 0},
+                                        {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b + 1),
+                                         static_cast<std::uint8_t>(b + 2), 0},
+                                        index, bits, integer);
+                    const bptc::Int4 lanes = bptc::InterpolateLanes(
+                        bptc::Float4{fa, fa, fa, fa},
+                        bptc::Float4{static_cast<float>(b), static_cast<float>(b + 1), static_cast<float>(b + 2),
+                                     static_cast<float>(b + 3)},
+                        bptc::Float4{w, w, w, w});
+                    for (int c = 0; c < 3; ++c) ASSERT_EQ(lanes[c], integer[c]) << a << " " << b << " w " << w;
+                }
+            }
+        }
 }
 
 }  // namespace
