@@ -115,6 +115,7 @@ void WriteTexels(ETCColourBlock& block, const Palette& palette, unsigned secondS
     const std::uint64_t selectors = SpreadToEveryThirdBit(block.word & 0xFFFF) |
                                     SpreadToEveryThirdBit((block.word >> 16) & 0xFFFF) << 1 |
                                     SpreadToEveryThirdBit(secondSubBlock) << 2;
+#pragma GCC unroll 16
     for (unsigned t = 0; t < 16; ++t)
         std::memcpy(&block.texels[t], &palette[(selectors >> (3 * t)) & 7], sizeof(PackedTexel));
 }

@@ -1,23 +1,25 @@
+#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
-#include "PixelFormats/BlockCompressed/EACDecoders.h"
-#include "PixelFormats/BlockCompressed/ETCDecoders.h"
+#include "PixelFormats/BlockCompressed/ETCBlocks.h"
+#include "PixelFormats/Core/PixelFormatRegistry.h"
+#include "Utils/PAL/SharedByteRange.h"
 
-// Raw decode rates in texels per second: each block is decoded and all 16 of
-// its texels are copied into a plain array, as a stream's reads would take them.
+// Million texels per second of the ETC and EAC decoders: the raw rate (decode
+// each block, then read every texel's channel values into a plain array of
+// doubles, as the streams hand them out) and the rate through a format's
+// input stream.
 namespace {
 
-constexpr std::size_t kBlocks = 1 << 16;  // a 1024 x 1024 texture
-constexpr std::int64_t kTexelsPerBlock = 16;
-
-using ColourTexels = std::array<Tolk::ETCColourBlock::Texel, 16>;
-using ChannelValues = std::array<std::int16_t, 16>;
+// 256 x 256 texels: the blocks and the output stay in cache, so the figures
+// are the decoders' own.
+constexpr std::size_t kBlocks = 64 * 64;
+constexpr std::size_t kTexelsPerBlock = 16;
 
 std::vector<std::uint8_t> RandomBytes(std::size_t count) {
     std::mt19937_64 random(0x5EED);
@@ -42,81 +44,65 @@ std::vector<std::uint8_t> ETC1Blocks() {
     return bytes;
 }
 
-template <class Decoded, class Texels, class Decode>
-void DecodeAndCopy(benchmark::State& state, const std::vector<std::uint8_t>& blocks, std::size_t blockBytes,
-                   Decode decode) {
-    const std::size_t count = blocks.size() / blockBytes;
-    std::vector<Texels> texels(count);
+template <class B>
+void RawDecode(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t kBytes = sizeof(typename B::PixelBlock);
+    const std::size_t blocks = bytes.size() / kBytes;
+    typename B::DecodedBlock decoded{};
+    double texels[kTexelsPerBlock][Tolk::kChannelCount] = {};
     for (auto _ : state) {
-        Decoded decoded{};
-        for (std::size_t i = 0; i < count; ++i) {
-            decode(decoded, &blocks[i * blockBytes]);
-            std::memcpy(&texels[i], &decoded, sizeof(Texels));
+        for (std::size_t b = 0; b < blocks; ++b) {
+            B::Decode(decoded, Tolk::BlockBytes<kBytes>(bytes.data() + b * kBytes, kBytes));
+            // A whole-block decoder's loop: unrolled, so each texel's index is a constant.
+#pragma GCC unroll 16
+            for (std::uint32_t t = 0; t < kTexelsPerBlock; ++t) B::ReadTexel(decoded, t, texels[t]);
+            benchmark::DoNotOptimize(texels);
         }
-        benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count) * kTexelsPerBlock);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * blocks * kTexelsPerBlock));
 }
 
-struct RGBABlock {
-    Tolk::EACChannelBlock alpha;
-    Tolk::ETCColourBlock colour;
-};
-
-struct RGBlock {
-    Tolk::EACChannelBlock red;
-    Tolk::EACChannelBlock green;
-};
-
-struct RGBATexels {
-    ChannelValues alpha;
-    ColourTexels colour;
-};
-
-struct RGValues {
-    ChannelValues red;
-    ChannelValues green;
-};
-
-void BM_ETC1(benchmark::State& state) {
-    DecodeAndCopy<Tolk::ETCColourBlock, ColourTexels>(state, ETC1Blocks(), 8, Tolk::DecodeETC2RGBBlock);
+template <class B>
+void RawDecodeRandom(benchmark::State& state) {
+    RawDecode<B>(state, RandomBytes(kBlocks * sizeof(typename B::PixelBlock)));
 }
 
-void BM_ETC2RGB(benchmark::State& state) {
-    DecodeAndCopy<Tolk::ETCColourBlock, ColourTexels>(state, RandomBytes(kBlocks * 8), 8, Tolk::DecodeETC2RGBBlock);
+void BM_RawETC1(benchmark::State& state) { RawDecode<Tolk::Block_ETC_RGB_pixels<0>>(state, ETC1Blocks()); }
+BENCHMARK(BM_RawETC1);
+BENCHMARK(RawDecodeRandom<Tolk::Block_ETC_RGB_pixels<0>>)->Name("BM_RawETC2RGB");
+BENCHMARK(RawDecodeRandom<Tolk::Block_ETC_RGB_pixels<1>>)->Name("BM_RawETC2PunchThrough");
+BENCHMARK(RawDecodeRandom<Tolk::Block_ETC_RGBA_pixels>)->Name("BM_RawETC2RGBA");
+BENCHMARK(RawDecodeRandom<Tolk::Block_ETC2_channel<1, 0, 1>>)->Name("BM_RawEACR11");
+BENCHMARK(RawDecodeRandom<Tolk::Block_ETC_RG_pixels<0>>)->Name("BM_RawEACRG11");
+
+void StreamRead(benchmark::State& state, std::uint64_t glInternalFormat) {
+    constexpr std::uint64_t kSide = 256;
+    const Tolk::PixelFormat& format =
+        *Tolk::GetPixelFormatByCode(Tolk::MakeFormatCode(Tolk::FormatApi::GLInternalFormat, glInternalFormat));
+    const std::vector<std::uint8_t> random = RandomBytes(format.GetPlaneSize(0, {kSide, kSide}));
+    Tolk::PlaneDesc plane;
+    plane.data = SharedByteRange::Allocate(random.size());
+    std::copy(random.begin(), random.end(), plane.data.begin());
+    plane.size = {kSide, kSide};
+    const Tolk::InputPixelStreamPtr stream = format.CreatePlaneInputStream(plane);
+    for (auto _ : state) {
+        stream->Rewind();
+        while (!stream->IsAtEnd()) benchmark::DoNotOptimize(stream->Read()->values[1]);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSide * kSide));
 }
 
-void BM_ETC2PunchThrough(benchmark::State& state) {
-    DecodeAndCopy<Tolk::ETCColourBlock, ColourTexels>(state, RandomBytes(kBlocks * 8), 8,
-                                                      Tolk::DecodeETC2PunchThroughBlock);
+void BM_StreamETC2RGB(benchmark::State& state) { StreamRead(state, GL_COMPRESSED_RGB8_ETC2); }
+void BM_StreamETC2PunchThrough(benchmark::State& state) {
+    StreamRead(state, GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2);
 }
-
-void BM_ETC2RGBA(benchmark::State& state) {
-    DecodeAndCopy<RGBABlock, RGBATexels>(state, RandomBytes(kBlocks * 16), 16,
-                                         [](RGBABlock& decoded, const std::uint8_t* bytes) {
-                                             Tolk::DecodeEACAlphaBlock(decoded.alpha, bytes);
-                                             Tolk::DecodeETC2RGBBlock(decoded.colour, bytes + 8);
-                                         });
-}
-
-void BM_EACR11(benchmark::State& state) {
-    DecodeAndCopy<Tolk::EACChannelBlock, ChannelValues>(state, RandomBytes(kBlocks * 8), 8,
-                                                        Tolk::DecodeEACR11UnsignedBlock);
-}
-
-void BM_EACRG11(benchmark::State& state) {
-    DecodeAndCopy<RGBlock, RGValues>(state, RandomBytes(kBlocks * 16), 16,
-                                     [](RGBlock& decoded, const std::uint8_t* bytes) {
-                                         Tolk::DecodeEACR11UnsignedBlock(decoded.red, bytes);
-                                         Tolk::DecodeEACR11UnsignedBlock(decoded.green, bytes + 8);
-                                     });
-}
-
-BENCHMARK(BM_ETC1);
-BENCHMARK(BM_ETC2RGB);
-BENCHMARK(BM_ETC2PunchThrough);
-BENCHMARK(BM_ETC2RGBA);
-BENCHMARK(BM_EACR11);
-BENCHMARK(BM_EACRG11);
+void BM_StreamETC2RGBA(benchmark::State& state) { StreamRead(state, GL_COMPRESSED_RGBA8_ETC2_EAC); }
+void BM_StreamEACR11(benchmark::State& state) { StreamRead(state, GL_COMPRESSED_R11_EAC); }
+void BM_StreamEACRG11(benchmark::State& state) { StreamRead(state, GL_COMPRESSED_RG11_EAC); }
+BENCHMARK(BM_StreamETC2RGB);
+BENCHMARK(BM_StreamETC2PunchThrough);
+BENCHMARK(BM_StreamETC2RGBA);
+BENCHMARK(BM_StreamEACR11);
+BENCHMARK(BM_StreamEACRG11);
 
 }  // namespace
