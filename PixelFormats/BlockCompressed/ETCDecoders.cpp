@@ -66,11 +66,17 @@ constexpr bool IsFiveBitValue(int v) { return v >= 0 && v <= 31; }
 constexpr bool HasBit33(std::uint64_t word) { return BlockBit(word, 33) != 0; }
 constexpr bool IsFlipped(std::uint64_t word) { return BlockBit(word, 32) != 0; }
 
+// Base plus delta of the differential channel whose 5-bit base starts at bit msb
+// (red 63, green 55, blue 47); its 3-bit delta follows the base.
+constexpr int DifferentialSum(std::uint64_t w, unsigned msb) {
+    return static_cast<int>(BlockBits(w, msb, msb - 4)) + Delta3(BlockBits(w, msb - 5, msb - 7));
+}
+
 // Of the modes with bit 33 set, the first differential sum that leaves 0..31 picks T, H or planar.
 constexpr ETC2Mode SelectETC2Mode(std::uint64_t w) {
-    if (!IsFiveBitValue(static_cast<int>(BlockBits(w, 63, 59)) + Delta3(BlockBits(w, 58, 56)))) return ETC2Mode::T;
-    if (!IsFiveBitValue(static_cast<int>(BlockBits(w, 55, 51)) + Delta3(BlockBits(w, 50, 48)))) return ETC2Mode::H;
-    if (!IsFiveBitValue(static_cast<int>(BlockBits(w, 47, 43)) + Delta3(BlockBits(w, 42, 40)))) return ETC2Mode::Planar;
+    if (!IsFiveBitValue(DifferentialSum(w, 63))) return ETC2Mode::T;
+    if (!IsFiveBitValue(DifferentialSum(w, 55))) return ETC2Mode::H;
+    if (!IsFiveBitValue(DifferentialSum(w, 47))) return ETC2Mode::Planar;
     return ETC2Mode::Differential;
 }
 
@@ -88,10 +94,7 @@ constexpr Colour DifferentialColour1(std::uint64_t w) {
 
 // Only called in differential mode, where every sum lies in 0..31.
 constexpr Colour DifferentialColour2(std::uint64_t w) {
-    const auto sum = [w](unsigned msb) {
-        return static_cast<unsigned>(static_cast<int>(BlockBits(w, msb, msb - 4)) +
-                                     Delta3(BlockBits(w, msb - 5, msb - 7)));
-    };
+    const auto sum = [w](unsigned msb) { return static_cast<unsigned>(DifferentialSum(w, msb)); };
     return Extended5(sum(63), sum(55), sum(47));
 }
 

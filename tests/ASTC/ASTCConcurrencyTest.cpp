@@ -23,6 +23,24 @@ using Tolk::Testing::ASTCContent;
 using Tolk::Testing::ASTCFootprint;
 using Tolk::Testing::ASTCTestImage;
 
+// The sum of count(thread, round) over several rounds on each of more threads
+// than the pool keeps idle contexts, so that some leases create and free
+// contexts of their own.
+template <class Count>
+std::size_t SumOverThreadsAndRounds(Count count) {
+    constexpr unsigned kThreads = ASTCContextPool::kIdleSlots + 4;
+    constexpr unsigned kRounds = 6;
+    std::atomic<std::size_t> sum{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&sum, &count, t] {
+            for (unsigned round = 0; round < kRounds; ++round) sum += count(t, round);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return sum.load();
+}
+
 // Texels of the image whose bits differ from the whole-image decode.
 std::size_t CountMismatches(const ASTCTestImage& image, ASTCContextPool& pool) {
     const ASTCFootprint fp = image.footprint;
@@ -55,21 +73,11 @@ TEST(ASTCConcurrentDecode, ThreadsOnSharedPoolsMatchTheSingleThreadedDecode) {
             images.push_back(Tolk::Testing::MakeASTCTestImage(fp, 3 * fp.width + 2, 2 * fp.height + 3, content));
     }
 
-    // More threads than idle slots, so that some leases create and free contexts of their own.
-    constexpr unsigned kThreads = ASTCContextPool::kIdleSlots + 4;
-    constexpr unsigned kRounds = 6;
-    std::atomic<std::size_t> mismatches{0};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (unsigned round = 0; round < kRounds; ++round) {
-                const std::size_t which = (t + round) % images.size();
-                mismatches += CountMismatches(images[which], *pools[which / 2]);
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(mismatches.load(), 0u);
+    const std::size_t mismatches = SumOverThreadsAndRounds([&](unsigned thread, unsigned round) {
+        const std::size_t which = (thread + round) % images.size();
+        return CountMismatches(images[which], *pools[which / 2]);
+    });
+    EXPECT_EQ(mismatches, 0u);
 }
 
 // Texels a stream over the image reports with other bits than the whole-image decode.
@@ -110,20 +118,11 @@ TEST(ASTCConcurrentDecode, StreamsOnManyThreadsMatchTheSingleThreadedDecode) {
         }
     }
 
-    constexpr unsigned kThreads = ASTCContextPool::kIdleSlots + 4;
-    constexpr unsigned kRounds = 6;
-    std::atomic<std::size_t> mismatches{0};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (unsigned round = 0; round < kRounds; ++round) {
-                const std::size_t which = (t * 5 + round) % images.size();
-                mismatches += CountStreamMismatches(*formats[which], images[which]);
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(mismatches.load(), 0u);
+    const std::size_t mismatches = SumOverThreadsAndRounds([&](unsigned thread, unsigned round) {
+        const std::size_t which = (thread * 5 + round) % images.size();
+        return CountStreamMismatches(*formats[which], images[which]);
+    });
+    EXPECT_EQ(mismatches, 0u);
 }
 
 }  // namespace
