@@ -10,9 +10,8 @@ namespace Tolk {
 namespace {
 
 // The element of UNDEFINED: one byte without channels.
-struct empty_pixel {
-    std::uint8_t unused;
-    using Layout = FieldLayout<>;
+struct empty_pixel : PixelBytes<1> {
+    using Layout = Fields<X<0, 8>>;
 };
 static_assert(sizeof(empty_pixel) == 1);
 

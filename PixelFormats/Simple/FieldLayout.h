@@ -5,107 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <numeric>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "PixelFormats/Core/FormatCode.h"
 #include "PixelFormats/Core/PixelRecords.h"
-#include "PixelFormats/Simple/ValueConversions.h"
+#include "PixelFormats/Simple/FieldKinds.h"
 
-// Plain pixel layouts are described by their fields; one generic routine
-// unpacks, packs, scans and fills them. A field kind supplies: its channel,
-// whether it is delivered as floating point, its raw range, Load (stored form
-// of the field from the pixel's bytes), ToDouble, Store (Pack of a double) and
-// Less (the order of stored forms used by the statistics scan).
+// A plain pixel layout is described by its fields; these generic routines
+// derive from that description its channel tables, Unpack, Pack and the
+// running extremes of the statistics scan.
 namespace Tolk {
-
-// Bits [Offset, Offset + Width) of a little-endian pixel, bit 0 being the
-// least significant bit of its first byte.
-template <unsigned Offset, unsigned Width>
-struct BitField {
-    static_assert(Width >= 1 && Width <= 64);
-    static constexpr unsigned kFirstByte = Offset / 8;
-    static constexpr unsigned kByteCount = (Offset + Width - 1) / 8 - kFirstByte + 1;
-    static constexpr unsigned kShift = Offset % 8;
-    static_assert(kByteCount <= 8, "a field lies within one 64-bit word");
-    static constexpr std::uint64_t kMask = Width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Width) - 1;
-    static constexpr bool kIsWholeWord = kShift == 0 && (Width == 8 || Width == 16 || Width == 32 || Width == 64);
-
-    static std::uint64_t Load(const std::uint8_t* pixel) noexcept {
-        return (LoadWord(pixel + kFirstByte) >> kShift) & kMask;
-    }
-
-    // Read-modify-write: bits outside the field keep their values.
-    static void Store(std::uint8_t* pixel, std::uint64_t bits) noexcept {
-        std::uint8_t* at = pixel + kFirstByte;
-        const std::uint64_t word = (LoadWord(at) & ~(kMask << kShift)) | ((bits & kMask) << kShift);
-        for (unsigned i = 0; i < kByteCount; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
-    }
-
-private:
-    static std::uint64_t LoadWord(const std::uint8_t* at) noexcept {
-        if constexpr (kIsWholeWord && std::endian::native == std::endian::little) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, at, kByteCount);
-            return word;
-        } else {
-            std::uint64_t word = 0;
-            for (unsigned i = 0; i < kByteCount; ++i) word |= std::uint64_t{at[i]} << (8 * i);
-            return word;
-        }
-    }
-};
-
-// The signed integer that Pack truncates to before keeping a field's low bits.
-enum class PackIntermediate { Int32, Int64 };
-
-template <PackIntermediate I>
-constexpr std::uint64_t TruncateForField(double value) noexcept {
-    const std::int64_t truncated = I == PackIntermediate::Int32 ? TruncateToInt32(value) : TruncateToInt64(value);
-    return static_cast<std::uint64_t>(truncated);
-}
-
-// Unsigned integer narrower than 64 bits: raw value, no normalisation.
-template <ChannelId C, unsigned Offset, unsigned Width, PackIntermediate I = PackIntermediate::Int32>
-struct UintField {
-    static_assert(Width < 64);
-    using Bits = BitField<Offset, Width>;
-    using Stored = std::uint64_t;
-    static constexpr ChannelId kChannel = C;
-    static constexpr bool kIsFloat = false;
-    static constexpr double kMinValue = 0.0;
-    static constexpr double kMaxValue = static_cast<double>(Bits::kMask);
-
-    static Stored Load(const std::uint8_t* pixel) noexcept { return Bits::Load(pixel); }
-    static double ToDouble(Stored stored) noexcept { return static_cast<double>(stored); }
-    static void Store(std::uint8_t* pixel, double value) noexcept { Bits::Store(pixel, TruncateForField<I>(value)); }
-    static bool Less(Stored a, Stored b) noexcept { return a < b; }
-};
-
-// IEEE single at a whole byte.
-template <ChannelId C, unsigned Offset>
-struct Float32Field {
-    static_assert(Offset % 8 == 0);
-    using Stored = float;
-    static constexpr ChannelId kChannel = C;
-    static constexpr bool kIsFloat = true;
-    static constexpr double kMinValue = std::numeric_limits<float>::lowest();
-    static constexpr double kMaxValue = std::numeric_limits<float>::max();
-
-    static Stored Load(const std::uint8_t* pixel) noexcept {
-        float stored = 0.0f;
-        std::memcpy(&stored, pixel + Offset / 8, sizeof stored);
-        return stored;
-    }
-    static double ToDouble(Stored stored) noexcept { return stored; }
-    static void Store(std::uint8_t* pixel, double value) noexcept {
-        const float stored = RoundToSingle(value);
-        std::memcpy(pixel + Offset / 8, &stored, sizeof stored);
-    }
-    // Ordered comparison: a NaN never becomes an extreme, a NaN seed stays.
-    static bool Less(Stored a, Stored b) noexcept { return a < b; }
-};
 
 // Channel ids of a mask, ascending, zero-terminated.
 constexpr std::array<std::uint64_t, kChannelCount> ChannelListOf(std::uint64_t mask) noexcept {
@@ -116,66 +28,238 @@ constexpr std::array<std::uint64_t, kChannelCount> ChannelListOf(std::uint64_t m
     return list;
 }
 
-// A pixel layout made of independent fields, one per channel.
+namespace detail {
+
+template <class F>
+inline constexpr bool kIsChannelField = F::kChannel != ChannelId::None;
+
+// The fields of a list that carry a channel, as a std::tuple type.
 template <class... Fields>
-struct FieldLayout {
-    static constexpr std::uint64_t kChannelMask = (std::uint64_t{0} | ... | ChannelBit(Fields::kChannel));
+using ChannelFieldsOf = decltype(std::tuple_cat(
+    std::declval<std::conditional_t<kIsChannelField<Fields>, std::tuple<Fields>, std::tuple<>>>()...));
+
+// The naming rule: fields follow each other from bit 0 and fill the pixel.
+template <class... Fields>
+constexpr bool FillFromBitZero(unsigned pixelBits) noexcept {
+    unsigned next = 0;
+    bool contiguous = true;
+    ((contiguous = contiguous && Fields::kOffset == next, next += Fields::kWidth), ...);
+    return contiguous && next == pixelBits;
+}
+
+// A field that is one whole, aligned machine word of its stored type.
+template <class F>
+inline constexpr bool kIsWholeLane =
+    sizeof(typename F::Stored) * 8 == F::kWidth && F::kOffset % F::kWidth == 0;
+
+template <class... Cs>
+struct LaneTraits {
+    using Order = IntegerOrder<std::uint8_t>;
+    static constexpr bool kUniform = false;
+};
+
+template <class C0, class... Cs>
+struct LaneTraits<C0, Cs...> {
+    using Order = typename C0::Order;
+    static constexpr bool kUniform = kIsWholeLane<C0> && ((kIsWholeLane<Cs> && std::is_same_v<typename Cs::Order, Order>) && ...);
+};
+
+template <std::size_t Bytes, class ChannelTuple>
+struct ChannelFieldOps;
+
+template <std::size_t Bytes, class... Cs>
+struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
+    static constexpr std::size_t kBytes = Bytes;
+    static constexpr std::uint64_t kChannelMask = (std::uint64_t{0} | ... | ChannelBit(Cs::kChannel));
     static constexpr std::uint64_t kFloatChannelMask =
-        (std::uint64_t{0} | ... | (Fields::kIsFloat ? ChannelBit(Fields::kChannel) : 0));
-    static_assert(std::popcount(kChannelMask) == sizeof...(Fields), "one field per channel");
-    static_assert((kChannelMask & 1) == 0, "id 0 is no channel");
+        (std::uint64_t{0} | ... | (Cs::kIsFloat ? ChannelBit(Cs::kChannel) : 0));
+    static_assert(std::popcount(kChannelMask) == sizeof...(Cs), "one field per channel");
 
     static constexpr std::array<std::uint64_t, kChannelCount> kChannels = ChannelListOf(kChannelMask);
     static constexpr std::array<double, kChannelCount> kMinValues = [] {
         std::array<double, kChannelCount> values{};
-        ((values[ChannelIndex(Fields::kChannel)] = Fields::kMinValue), ...);
+        ((values[ChannelIndex(Cs::kChannel)] = Cs::kMinValue), ...);
         return values;
     }();
     static constexpr std::array<double, kChannelCount> kMaxValues = [] {
         std::array<double, kChannelCount> values{};
-        ((values[ChannelIndex(Fields::kChannel)] = Fields::kMaxValue), ...);
+        ((values[ChannelIndex(Cs::kChannel)] = Cs::kMaxValue), ...);
         return values;
+    }();
+
+    // The bits that Pack rewrites, byte by byte; every other bit is kept.
+    static constexpr std::array<std::uint8_t, Bytes> kPackedBits = [] {
+        std::array<std::uint8_t, Bytes> bits{};
+        const auto mark = [&bits](unsigned offset, unsigned width) {
+            for (unsigned b = offset; b < offset + width; ++b) bits[b / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
+        };
+        (mark(Cs::kOffset, Cs::kWidth), ...);
+        return bits;
     }();
 
     // Writes the entries of the layout's channels only.
     static void Unpack([[maybe_unused]] PixelValue& value, [[maybe_unused]] const std::uint8_t* pixel) noexcept {
-        ((value.values[ChannelIndex(Fields::kChannel)] = Fields::ToDouble(Fields::Load(pixel))), ...);
+        if constexpr (kIsWord) {
+            [[maybe_unused]] const std::uint64_t word = LoadWord(pixel);
+            ((value.values[ChannelIndex(Cs::kChannel)] = Cs::ToDouble(Cs::Decode((word >> Cs::kOffset) & Cs::Bits::kMask))), ...);
+        } else {
+            ((value.values[ChannelIndex(Cs::kChannel)] = Cs::ToDouble(Cs::Load(pixel))), ...);
+        }
     }
     // Reads the entries of the layout's channels only; other bits keep their values.
     static void Pack([[maybe_unused]] std::uint8_t* pixel, [[maybe_unused]] const PixelValue& value) noexcept {
-        (Fields::Store(pixel, value.values[ChannelIndex(Fields::kChannel)]), ...);
+        if constexpr (kIsWord) {
+            std::uint64_t word = kPacksWholeWord ? 0 : LoadWord(pixel) & ~kPackedWordBits;
+            ((word |= Cs::Encode(value.values[ChannelIndex(Cs::kChannel)]) << Cs::kOffset), ...);
+            StoreWord(pixel, word);
+        } else {
+            (Cs::Store(pixel, value.values[ChannelIndex(Cs::kChannel)]), ...);
+        }
     }
 
-    // Running per-channel extremes in stored form, converted to doubles only at the end.
+    // One pixel's step of running extremes held as two stored pixels: each
+    // field of `minimum` (`maximum`) takes the pixel's field when that is
+    // strictly below (above) it in the field's order.
+    static void UpdateExtremes([[maybe_unused]] std::uint8_t* minimum, [[maybe_unused]] std::uint8_t* maximum,
+                               [[maybe_unused]] const std::uint8_t* pixel) noexcept {
+        ((UpdateStoredExtremes<Cs>(minimum, maximum, pixel)), ...);
+    }
+
+    // Running per-channel extremes in stored form, converted to doubles only
+    // at the end. Visit takes runs of whole pixels in the scan's order.
     class Extremes {
     public:
-        explicit Extremes([[maybe_unused]] const std::uint8_t* seed) noexcept : m_min{Fields::Load(seed)...}, m_max{m_min} {}
+        explicit Extremes([[maybe_unused]] const std::uint8_t* seed) noexcept : m_min{Cs::Load(seed)...}, m_max{m_min} {}
 
-        void Update(const std::uint8_t* pixel) noexcept { UpdateFields(pixel, std::index_sequence_for<Fields...>{}); }
+        void Visit(const std::uint8_t* first, std::uint64_t count, [[maybe_unused]] std::uint64_t firstX) noexcept {
+            if constexpr (Lanes::kUniform && Bytes % sizeof(Lane) == 0) {
+                const std::uint64_t chunks = count / kChunkPixels;
+                if (chunks != 0) {
+                    ReduceChunks(first, chunks, std::index_sequence_for<Cs...>{});
+                    first += chunks * kChunkBytes;
+                    count -= chunks * kChunkPixels;
+                }
+            }
+            for (; count != 0; --count, first += Bytes) VisitPixel(first, std::index_sequence_for<Cs...>{});
+        }
 
-        void StoreInto(ChannelStats& stats) const noexcept { StoreFields(stats, std::index_sequence_for<Fields...>{}); }
+        void StoreInto([[maybe_unused]] ChannelStats& stats) const noexcept {
+            StoreFields(stats, std::index_sequence_for<Cs...>{});
+        }
 
     private:
+        using Lanes = LaneTraits<Cs...>;
+        using Order = typename Lanes::Order;
+        using Lane = typename Order::Stored;
+        using Key = typename Order::Key;
+        // Whole 16-byte vectors that start on a pixel.
+        static constexpr std::size_t kChunkBytes = std::lcm(Bytes, std::size_t{16});
+        static constexpr std::size_t kChunkPixels = kChunkBytes / Bytes;
+        static constexpr std::size_t kLanes = kChunkBytes / sizeof(Lane);
+
         template <std::size_t... N>
-        void UpdateFields([[maybe_unused]] const std::uint8_t* pixel, std::index_sequence<N...>) noexcept {
-            (UpdateField<N, Fields>(pixel), ...);
+        void VisitPixel([[maybe_unused]] const std::uint8_t* pixel, std::index_sequence<N...>) noexcept {
+            (VisitField<N, Cs>(pixel), ...);
         }
         template <std::size_t N, class F>
-        void UpdateField(const std::uint8_t* pixel) noexcept {
+        void VisitField(const std::uint8_t* pixel) noexcept {
             const typename F::Stored value = F::Load(pixel);
-            if (F::Less(value, std::get<N>(m_min))) std::get<N>(m_min) = value;
-            if (F::Less(std::get<N>(m_max), value)) std::get<N>(m_max) = value;
+            using O = typename F::Order;
+            if (O::Less(value, std::get<N>(m_min))) std::get<N>(m_min) = value;
+            if (O::Less(std::get<N>(m_max), value)) std::get<N>(m_max) = value;
         }
+
+        // Every lane keeps its own extremes over the chunks, so the compiler
+        // turns the inner loop into vector min and max; the lanes of one field
+        // then merge into its running extremes.
         template <std::size_t... N>
-        void StoreFields([[maybe_unused]] ChannelStats& stats, std::index_sequence<N...>) const noexcept {
-            ((stats.min[ChannelIndex(Fields::kChannel)] = Fields::ToDouble(std::get<N>(m_min)),
-              stats.max[ChannelIndex(Fields::kChannel)] = Fields::ToDouble(std::get<N>(m_max))),
+        void ReduceChunks(const std::uint8_t* first, std::uint64_t chunks, std::index_sequence<N...>) noexcept {
+            Key lo[kLanes];
+            Key hi[kLanes];
+            for (std::size_t i = 0; i < kLanes; ++i) {
+                lo[i] = Order::kNoMin;
+                hi[i] = Order::kNoMax;
+            }
+            const std::uint8_t* const end = first + chunks * kChunkBytes;
+            for (const std::uint8_t* chunk = first; chunk != end; chunk += kChunkBytes) {
+                for (std::size_t i = 0; i < kLanes; ++i) {
+                    Lane lane;
+                    std::memcpy(&lane, chunk + i * sizeof(Lane), sizeof lane);
+                    const Key low = Order::MinKey(lane);
+                    const Key high = Order::MaxKey(lane);
+                    lo[i] = low < lo[i] ? low : lo[i];
+                    hi[i] = hi[i] < high ? high : hi[i];
+                }
+            }
+            (MergeLanes<N, Cs>(lo, hi, first, chunks * kChunkPixels), ...);
+        }
+
+        // The lanes of a field repeat every pixel. Lanes lose the order in
+        // which equal keys came; only the two zeros of a float differ under
+        // one key, so a zero extreme is looked up in scan order.
+        template <std::size_t N, class F>
+        void MergeLanes(const Key* lo, const Key* hi, const std::uint8_t* first, std::uint64_t pixels) noexcept {
+            constexpr std::size_t kLanesPerPixel = Bytes / sizeof(Lane);
+            Key low = Order::kNoMin;
+            Key high = Order::kNoMax;
+            for (std::size_t i = F::kOffset / 8 / sizeof(Lane); i < kLanes; i += kLanesPerPixel) {
+                low = lo[i] < low ? lo[i] : low;
+                high = high < hi[i] ? hi[i] : high;
+            }
+            Lane& minimum = std::get<N>(m_min);
+            Lane& maximum = std::get<N>(m_max);
+            if (!Order::IsNaN(minimum) && low < Order::KeyOf(minimum))
+                minimum = Order::IsTie(low) ? FirstTie<F>(first, pixels) : Order::FromKey(low);
+            if (!Order::IsNaN(maximum) && Order::KeyOf(maximum) < high)
+                maximum = Order::IsTie(high) ? FirstTie<F>(first, pixels) : Order::FromKey(high);
+        }
+
+        template <class F>
+        static Lane FirstTie(const std::uint8_t* first, std::uint64_t pixels) noexcept {
+            for (; pixels != 0; --pixels, first += Bytes) {
+                const Lane value = F::Load(first);
+                if (!Order::IsNaN(value) && Order::IsTie(Order::KeyOf(value))) return value;
+            }
+            return Order::FromKey(0);
+        }
+
+        template <std::size_t... N>
+        void StoreFields(ChannelStats& stats, std::index_sequence<N...>) const noexcept {
+            ((stats.min[ChannelIndex(Cs::kChannel)] = Cs::ToDouble(std::get<N>(m_min)),
+              stats.max[ChannelIndex(Cs::kChannel)] = Cs::ToDouble(std::get<N>(m_max))),
              ...);
         }
 
-        std::tuple<typename Fields::Stored...> m_min;
-        std::tuple<typename Fields::Stored...> m_max;
+        std::tuple<typename Cs::Stored...> m_min;
+        std::tuple<typename Cs::Stored...> m_max;
     };
+
+private:
+    // A pixel of up to 8 bytes is read and written as one word: fields that
+    // share bytes then cost one load and one store, not a read-modify-write each.
+    static constexpr bool kIsWord = Bytes <= 8;
+    static constexpr std::uint64_t kPackedWordBits = (std::uint64_t{0} | ... | (Cs::Bits::kMask << (Cs::kOffset % 64)));
+    static constexpr bool kPacksWholeWord = kPackedWordBits == (Bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * Bytes)) - 1);
+
+    static std::uint64_t LoadWord(const std::uint8_t* pixel) noexcept { return LoadLittleEndian<Bytes>(pixel); }
+    static void StoreWord(std::uint8_t* pixel, std::uint64_t word) noexcept { StoreLittleEndian<Bytes>(pixel, word); }
+
+    template <class F>
+    static void UpdateStoredExtremes(std::uint8_t* minimum, std::uint8_t* maximum, const std::uint8_t* pixel) noexcept {
+        const typename F::Stored value = F::Load(pixel);
+        if (F::Order::Less(value, F::Load(minimum))) F::Put(minimum, value);
+        if (F::Order::Less(F::Load(maximum), value)) F::Put(maximum, value);
+    }
+};
+
+}  // namespace detail
+
+// A pixel layout of Bytes bytes made of independent fields listed from bit 0
+// upwards, UnusedField parts included; the fields that carry a channel carry
+// one each.
+template <std::size_t Bytes, class... Fields>
+struct FieldLayout : detail::ChannelFieldOps<Bytes, detail::ChannelFieldsOf<Fields...>> {
+    static_assert(detail::FillFromBitZero<Fields...>(8 * Bytes), "fields follow each other from bit 0 to the last bit");
 };
 
 }  // namespace Tolk

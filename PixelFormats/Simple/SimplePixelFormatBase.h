@@ -21,6 +21,7 @@ class SimplePixelFormatBase : public SinglePlanePixelFormat {
 public:
     using Layout = typename P::Layout;
     static constexpr std::uint64_t kBytesPerPixel = sizeof(P);
+    static_assert(sizeof(P) == Layout::kBytes, "a pixel struct is its bytes, packed without gaps");
 
     // Layouts whose pixels read or store differently (the pixel pairs) derive
     // from these streams and replace Unpack or Pack.
@@ -118,8 +119,7 @@ public:
             std::uint64_t rowStart = 0;
             if (!CheckedMultiply(y, pitch, rowStart) || !FitsWithin(rowStart, kBytesPerPixel, size)) break;
             const std::uint64_t rowBytes = std::min(size - rowStart, rowLength);
-            const std::uint8_t* const row = bytes + rowStart;
-            for (std::uint64_t at = 0; rowBytes - at >= kBytesPerPixel; at += kBytesPerPixel) extremes.Update(row + at);
+            extremes.Visit(bytes + rowStart, rowBytes / kBytesPerPixel, 0);
         }
         extremes.StoreInto(stats);
     }

@@ -27,7 +27,7 @@ TEST(BitFieldTest, LoadsAndStoresFieldsAcrossByteBoundaries) {
 
 // A packed 5-6-5 layout, blue first, to exercise the generic routines on
 // fields that share bytes and are listed out of channel order.
-using Packed565 = FieldLayout<UintField<ChannelId::Blue, 0, 5>, UintField<ChannelId::Green, 5, 6>,
+using Packed565 = FieldLayout<2, UintField<ChannelId::Blue, 0, 5>, UintField<ChannelId::Green, 5, 6>,
                               UintField<ChannelId::Red, 11, 5>>;
 
 TEST(FieldLayoutTest, DescribesChannelsInIdOrder) {
@@ -60,7 +60,7 @@ TEST(FieldLayoutTest, PacksAndUnpacksSharedBytes) {
 TEST(FieldLayoutTest, ExtremesTrackEachFieldOnItsOwn) {
     const std::vector<std::array<std::uint8_t, 2>> pixels = {{0x21, 0x08}, {0x1F, 0x00}, {0xE0, 0xFF}};
     Packed565::Extremes extremes(pixels[0].data());
-    for (const auto& pixel : pixels) extremes.Update(pixel.data());
+    for (const auto& pixel : pixels) extremes.Visit(pixel.data(), 1, 0);
     ChannelStats stats;
     stats.min[4] = stats.max[4] = 5;
     extremes.StoreInto(stats);

@@ -6,6 +6,7 @@
 
 #include "PixelFormats/Core/PixelFormat.h"
 #include "PlaneFixtures.h"
+#include "StructCatalogue.h"
 
 // Host-given sizes, pitches and positions at the edges of 64 bits: no stream,
 // scan or fill may touch a byte outside the plane's range, and no position
@@ -97,6 +98,44 @@ TEST_P(HugeGeometryTest, FillAndScanFinishAndStayInsideTheBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, HugeGeometryTest, ::testing::ValuesIn(kGeometries),
                          [](const auto& info) { return info.param.label; });
+
+// Every element size and layout over the same hostile planes, a range one
+// byte short of the last pixel among them: reads, writes, the scan and both
+// fills stay inside the bytes.
+TEST(HugeGeometryTest, EveryStructStaysInsideTheBytes) {
+    std::vector<Geometry> geometries(std::begin(kGeometries), std::end(kGeometries));
+    geometries.push_back({"widthZero", 0, 3, 0, 16});
+    geometries.push_back({"heightZero", 3, 0, 0, 16});
+    const std::vector<PixelPosition> positions = {{0, 0}, {1, 1}, {2, 1}, {kMaxPos, 0}, {0, kMaxPos}, {kMinPos, 0}, {kMaxPos - 1, 1}};
+    for (const Testing::StructSpec& spec : Testing::AllPixelStructs()) {
+        SCOPED_TRACE(spec.name);
+        std::vector<Geometry> planes = geometries;
+        planes.push_back({"oneByteShort", 3, 2, 0, 6 * spec.bytes - 1});
+        for (const Geometry& g : planes) {
+            SCOPED_TRACE(g.label);
+            GuardedBytes buffer(g.bytes, 0x3C);
+            const PlaneDesc plane = MakePlane(buffer.Range(), g.width, g.height, g.rowPitch);
+            const InputPixelStreamPtr in = spec.format->CreatePlaneInputStream(plane);
+            const OutputPixelStreamPtr out = spec.format->CreatePlaneOutputStream(plane);
+            for (const PixelPosition& at : positions) {
+                in->Seek(at);
+                for (int i = 0; i < 4; ++i) in->Read();
+                out->Write(ValueAt(at.x, at.y, 1, 2, 3, 4));
+            }
+            ChannelStats stats;
+            spec.format->ComputePlaneStats(stats, plane);
+            spec.format->FillPlane(plane, FillMode::TestPattern);
+            EXPECT_TRUE(buffer.GuardsIntact());
+            spec.format->FillPlane(plane, FillMode::Zero);
+            for (std::size_t i = 0; i < g.bytes; ++i) ASSERT_EQ(buffer.Bytes()[i], 0) << i;
+            EXPECT_TRUE(buffer.GuardsIntact());
+        }
+        // The last pixel of the short range is refused whole.
+        GuardedBytes shortRange(6 * spec.bytes - 1, 0x3C);
+        EXPECT_FALSE(spec.format->CreatePlaneOutputStream(MakePlane(shortRange.Range(), 3, 2, 0))->Write(ValueAt(2, 1, 1)));
+        for (std::size_t i = 0; i < 6 * spec.bytes - 1; ++i) ASSERT_EQ(shortRange.Bytes()[i], 0x3C) << i;
+    }
+}
 
 TEST(HugeGeometryTest, RowsWhoseOffsetWouldWrapAreNeverRead) {
     // Row 2 of pitch 2^63 starts at 2^64: unchecked, it would be byte 0 again.

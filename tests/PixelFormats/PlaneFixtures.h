@@ -79,4 +79,17 @@ inline PixelValue ValueAt(std::int64_t x, std::int64_t y, double red, double gre
     return value;
 }
 
+// The value of the one pixel held by `bytes`, read through the format's stream.
+inline PixelValue ReadOne(const PixelFormat& format, const std::vector<std::uint8_t>& bytes) {
+    return *format.CreatePlaneInputStream(MakePlane(ExactBytes(bytes), 1, 1, 0))->Read();
+}
+
+// The bytes that writing `value` at (0, 0) through the format's stream makes of `pixel`.
+inline std::vector<std::uint8_t> WriteOne(const PixelFormat& format, PixelValue value, std::vector<std::uint8_t> pixel) {
+    const SharedByteRange bytes = ExactBytes(pixel);
+    value.x = value.y = 0;
+    format.CreatePlaneOutputStream(MakePlane(bytes, 1, 1, 0))->Write(value);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
 }  // namespace Tolk::Testing

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "PixelFormats/Core/FormatCode.h"
+#include "PixelFormats/Core/PixelRecords.h"
+#include "PixelFormats/Simple/FieldKinds.h"
+
+// The shared-exponent colour of RGB9E5 (OpenGL RGB9_E5, Vulkan
+// E5B9G9R9_UFLOAT_PACK32, DXGI R9G9B9E5_SHAREDEXP): three unsigned 9-bit
+// mantissas and one 5-bit exponent E for all three, each channel worth
+// mantissa x 2^(E - 24).
+namespace Tolk {
+
+struct SharedExponentCode {
+    unsigned exponent = 0;
+    std::array<unsigned, 3> mantissas{};  // red, green, blue
+};
+
+namespace detail {
+
+// 2^e for the exponents of normal doubles.
+constexpr double PowerOfTwo(int e) noexcept {
+    return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52);
+}
+
+}  // namespace detail
+
+inline constexpr double kLargestSharedExponentValue = 65408.0;  // 511 x 2^7
+
+constexpr double SharedExponentValue(unsigned mantissa, unsigned exponent) noexcept {
+    return static_cast<double>(mantissa) * detail::PowerOfTwo(static_cast<int>(exponent) - 24);
+}
+
+// The published encoding: channels clamped to 0..65408 (NaN counts as 0),
+// the exponent chosen for the largest, mantissas rounded half up; a largest
+// mantissa that rounds to 512 moves to the next exponent.
+constexpr SharedExponentCode EncodeSharedExponent(double red, double green, double blue) noexcept {
+    const auto clamp = [](double v) { return v > 0.0 ? (v < kLargestSharedExponentValue ? v : kLargestSharedExponentValue) : 0.0; };
+    const std::array<double, 3> channels = {clamp(red), clamp(green), clamp(blue)};
+    const double largest = std::max({channels[0], channels[1], channels[2]});
+    // max(-16, floor(log2 largest)) + 16; every largest from 2^-16 up is a normal double.
+    int exponent = 0;
+    if (largest >= detail::PowerOfTwo(-16))
+        exponent = static_cast<int>((std::bit_cast<std::uint64_t>(largest) >> 52) & 0x7FF) - 1023 + 16;
+    const auto round = [](double scaled) { return static_cast<unsigned>(scaled + 0.5); };
+    if (round(largest * detail::PowerOfTwo(24 - exponent)) == 512) ++exponent;
+    SharedExponentCode code;
+    code.exponent = static_cast<unsigned>(exponent);
+    for (std::size_t c = 0; c < 3; ++c) code.mantissas[c] = round(channels[c] * detail::PowerOfTwo(24 - exponent));
+    return code;
+}
+
+// The layout of a 4-byte shared-exponent pixel with its fields at the given
+// bit offsets. Every bit of the pixel is written by Pack.
+template <unsigned RedOffset, unsigned GreenOffset, unsigned BlueOffset, unsigned ExponentOffset>
+struct SharedExponentLayout {
+    static constexpr std::size_t kBytes = 4;
+    static constexpr std::uint64_t kChannelMask = 0xE;
+    static constexpr std::uint64_t kFloatChannelMask = 0xE;
+    static constexpr std::array<std::uint64_t, kChannelCount> kChannels = {1, 2, 3, 0, 0, 0, 0, 0, 0};
+    static constexpr std::array<double, kChannelCount> kMinValues = {0, -65504.0, -65504.0, -65504.0, 0, 0, 0, 0, 0};
+    static constexpr std::array<double, kChannelCount> kMaxValues = {0, 65504.0, 65504.0, 65504.0, 0, 0, 0, 0, 0};
+    static constexpr std::array<std::uint8_t, kBytes> kPackedBits = {0xFF, 0xFF, 0xFF, 0xFF};
+
+    static void Unpack(PixelValue& value, const std::uint8_t* pixel) noexcept {
+        const SharedExponentCode code = Decode(pixel);
+        for (std::size_t c = 0; c < 3; ++c) value.values[c + 1] = SharedExponentValue(code.mantissas[c], code.exponent);
+    }
+
+    static void Pack(std::uint8_t* pixel, const PixelValue& value) noexcept {
+        const SharedExponentCode code = EncodeSharedExponent(value.values[1], value.values[2], value.values[3]);
+        const std::uint32_t word = code.exponent << ExponentOffset | code.mantissas[0] << RedOffset |
+                                   code.mantissas[1] << GreenOffset | code.mantissas[2] << BlueOffset;
+        BitField<0, 32>::Store(pixel, word);
+    }
+
+    // Per channel the smallest and largest decoded value, each on its own:
+    // the exponent that comes with one channel's extreme belongs to it
+    // alone. mantissa << exponent orders as the value does and converts to
+    // it exactly.
+    class Extremes {
+    public:
+        explicit Extremes(const std::uint8_t* seed) noexcept : m_min(KeysOf(seed)), m_max(m_min) {}
+
+        void Visit(const std::uint8_t* first, std::uint64_t count, std::uint64_t /*firstX*/) noexcept {
+            for (; count != 0; --count, first += kBytes) {
+                const std::array<std::uint64_t, 3> keys = KeysOf(first);
+                for (std::size_t c = 0; c < 3; ++c) {
+                    if (keys[c] < m_min[c]) m_min[c] = keys[c];
+                    if (m_max[c] < keys[c]) m_max[c] = keys[c];
+                }
+            }
+        }
+
+        void StoreInto(ChannelStats& stats) const noexcept {
+            for (std::size_t c = 0; c < 3; ++c) {
+                stats.min[c + 1] = static_cast<double>(m_min[c]) * detail::PowerOfTwo(-24);
+                stats.max[c + 1] = static_cast<double>(m_max[c]) * detail::PowerOfTwo(-24);
+            }
+        }
+
+    private:
+        static std::array<std::uint64_t, 3> KeysOf(const std::uint8_t* pixel) noexcept {
+            const SharedExponentCode code = Decode(pixel);
+            return {std::uint64_t{code.mantissas[0]} << code.exponent, std::uint64_t{code.mantissas[1]} << code.exponent,
+                    std::uint64_t{code.mantissas[2]} << code.exponent};
+        }
+
+        std::array<std::uint64_t, 3> m_min;
+        std::array<std::uint64_t, 3> m_max;
+    };
+
+private:
+    using Red = BitField<RedOffset, 9>;
+    using Green = BitField<GreenOffset, 9>;
+    using Blue = BitField<BlueOffset, 9>;
+    using Exponent = BitField<ExponentOffset, 5>;
+
+    static SharedExponentCode Decode(const std::uint8_t* pixel) noexcept {
+        const auto field = [pixel]<class Bits>(Bits) { return static_cast<unsigned>(Bits::Load(pixel)); };
+        return {field(Exponent{}), {field(Red{}), field(Green{}), field(Blue{})}};
+    }
+};
+
+}  // namespace Tolk

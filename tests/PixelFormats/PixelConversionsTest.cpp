@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PixelFormats/Core/PixelFormat.h"
+#include "PixelFormats/Simple/PixelStructs.h"
+#include "PlaneFixtures.h"
+#include "StructCatalogue.h"
+
+// Unpack and Pack by field kind: the published rules for integers, halves,
+// the packed and shared-exponent floats and the biased codes, against
+// references computed from the formats' definitions.
+namespace Tolk {
+namespace {
+
+using Testing::ReadOne;
+using Testing::SpecOf;
+using Testing::WriteOne;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::uint64_t FieldBits(const std::vector<std::uint8_t>& pixel, unsigned offset, unsigned width) {
+    std::uint64_t bits = 0;
+    for (unsigned i = 0; i < width; ++i)
+        bits |= std::uint64_t{(pixel[(offset + i) / 8] >> ((offset + i) % 8)) & 1u} << i;
+    return bits;
+}
+
+std::vector<std::uint8_t> WithField(std::size_t bytes, unsigned offset, unsigned width, std::uint64_t bits) {
+    std::vector<std::uint8_t> pixel(bytes, 0);
+    for (unsigned i = 0; i < width; ++i)
+        if ((bits >> i) & 1) pixel[(offset + i) / 8] |= static_cast<std::uint8_t>(1u << ((offset + i) % 8));
+    return pixel;
+}
+
+PixelValue RedValue(double red) {
+    PixelValue value;
+    value.values[1] = red;
+    return value;
+}
+
+struct PackCase {
+    const char* structName;
+    unsigned offset;  // of the red field
+    unsigned width;
+    double value;
+    std::uint64_t stored;
+};
+
+// Every intermediate kind with the values that leave its range; then the
+// published single cases.
+TEST(PixelConversionsTest, IntegerPackTruncatesThroughTheIntermediateAndKeepsLowBits) {
+    const std::uint64_t i32Min = 0x80000000u;
+    const std::uint64_t i64Min = std::uint64_t{1} << 63;
+    const PackCase cases[] = {
+        // 8 bits, 32-bit intermediate
+        {"R8UintPixel", 0, 8, kNaN, 0}, {"R8UintPixel", 0, 8, kInf, 0}, {"R8UintPixel", 0, 8, -kInf, 0},
+        {"R8UintPixel", 0, 8, 3e9, 0}, {"R8UintPixel", 0, 8, -1.0, 255}, {"R8UintPixel", 0, 8, 0x1p64, 0},
+        {"R8UintPixel", 0, 8, 256.0, 0}, {"R8UintPixel", 0, 8, 255.9, 255}, {"R8UintPixel", 0, 8, 255.0, 255},
+        {"R8SintPixel", 0, 8, kNaN, 0}, {"R8SintPixel", 0, 8, -1.0, 0xFF}, {"R8SintPixel", 0, 8, 3e9, 0},
+        {"R8SintPixel", 0, 8, -128.9, 0x80}, {"R8SintPixel", 0, 8, 0x1p64, 0},
+        // 10 bits of a 32-bit word, 64-bit intermediate
+        {"R10G10B10A2UintPixel", 0, 10, kNaN, 0}, {"R10G10B10A2UintPixel", 0, 10, kInf, 0},
+        {"R10G10B10A2UintPixel", 0, 10, 3e9, 512}, {"R10G10B10A2UintPixel", 0, 10, -1.0, 1023},
+        {"R10G10B10A2UintPixel", 0, 10, 0x1p64, 0},
+        // 10 signed bits, 32-bit intermediate
+        {"R10G10B10A2SintPixel", 0, 10, 3e9, 0}, {"R10G10B10A2SintPixel", 0, 10, -1.0, 0x3FF},
+        {"R10G10B10A2SintPixel", 0, 10, -kInf, 0},
+        // 32-bit fields
+        {"R32UintPixel", 0, 32, kNaN, 0}, {"R32UintPixel", 0, 32, -1.0, 4294967295u},
+        {"R32UintPixel", 0, 32, 4294967296.0, 0}, {"R32UintPixel", 0, 32, 3e9, 3000000000u},
+        {"R32UintPixel", 0, 32, 0x1p64, 0}, {"R32UintPixel", 0, 32, -kInf, 0},
+        {"R32SintPixel", 0, 32, kNaN, i32Min}, {"R32SintPixel", 0, 32, 3e9, i32Min}, {"R32SintPixel", 0, 32, kInf, i32Min},
+        {"R32SintPixel", 0, 32, -1.0, 0xFFFFFFFFu}, {"R32SintPixel", 0, 32, 0x1p64, i32Min},
+        // 64-bit fields
+        {"R64UintPixel", 0, 64, -1.0, ~std::uint64_t{0}}, {"R64UintPixel", 0, 64, 0x1p63, i64Min},
+        {"R64UintPixel", 0, 64, 0x1p64, i64Min}, {"R64UintPixel", 0, 64, kNaN, i64Min},
+        {"R64UintPixel", 0, 64, -0x1p63, i64Min}, {"R64UintPixel", 0, 64, kInf, i64Min},
+        {"R64UintPixel", 0, 64, 3e9, 3000000000u}, {"R64UintPixel", 0, 64, 0x1p64 - 2048, 0xFFFFFFFFFFFFF800u},
+        {"R64SintPixel", 0, 64, kNaN, i64Min}, {"R64SintPixel", 0, 64, kInf, i64Min}, {"R64SintPixel", 0, 64, -kInf, i64Min},
+        {"R64SintPixel", 0, 64, 0x1p64, i64Min}, {"R64SintPixel", 0, 64, -1.0, ~std::uint64_t{0}},
+        {"R64SintPixel", 0, 64, 3e9, 3000000000u},
+    };
+    for (const PackCase& c : cases) {
+        const Testing::StructSpec& spec = SpecOf(c.structName);
+        const std::vector<std::uint8_t> pixel = WriteOne(*spec.format, RedValue(c.value), std::vector<std::uint8_t>(spec.bytes, 0));
+        EXPECT_EQ(FieldBits(pixel, c.offset, c.width), c.stored) << c.structName << " " << c.value;
+    }
+}
+
+struct UnpackCase {
+    const char* structName;
+    std::vector<std::uint8_t> bytes;
+    std::size_t channel;
+    double value;
+};
+
+TEST(PixelConversionsTest, UnpackGivesThePublishedValues) {
+    const UnpackCase cases[] = {
+        {"R8UintPixel", {255}, 1, 255.0},
+        {"B10G10R10A2SintPixel", {0xFF, 0xFF, 0xFF, 0xFF}, 1, -1.0},
+        {"B10G10R10A2SintPixel", {0xFF, 0xFF, 0xFF, 0xFF}, 4, -1.0},
+        {"B10G10R10A2SintPixel", {0x00, 0x00, 0x00, 0x20}, 1, -512.0},
+        {"R24SintX8UintPixel", {0xFF, 0xFF, 0xFF, 0x00}, 1, 16777215.0},
+        {"R64UintPixel", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1, 18446744073709551616.0},
+        {"R64SintPixel", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80}, 1, -9223372036854775808.0},
+        {"R16FloatPixel", {0x01, 0x00}, 1, 5.960464477539063e-08},
+        {"R16FloatPixel", {0xFF, 0x7B}, 1, 65504.0},
+        {"R16FloatPixel", {0x00, 0xFC}, 1, -kInf},
+        {"R11G11B10FloatPixel", {0xC0, 0x07, 0x00, 0x00}, 1, kInf},
+        {"R11G11B10FloatPixel", {0x01, 0x00, 0x00, 0x00}, 1, 0x1p-20},
+        {"R11G11B10FloatPixel", {0x00, 0x00, 0x40, 0x00}, 3, 0x1p-19},
+        {"R9G9B9E5FloatPixel", {0x00, 0x01, 0x00, 0x80}, 1, 1.0},    // exponent 16, mantissa 256
+        {"R9G9B9E5FloatPixel", {0x01, 0x00, 0x00, 0x00}, 1, 0x1p-24},  // exponent 0, mantissa 1
+        {"R9G9B9E5FloatPixel", {0xFF, 0x01, 0x00, 0xF8}, 1, 65408.0},  // exponent 31, mantissa 511
+        {"E5B9G9R9UintPixel", {0x10, 0x00, 0x00, 0x80}, 1, 1.0},     // exponent 16, red mantissa 256
+        {"r10g10b10_xr_bias_a2_uint_pixel", {0x00, 0x00, 0x00, 0x00}, 1, -0.7529411764705882},
+        {"r10g10b10_xr_bias_a2_uint_pixel", {0x80, 0x01, 0x00, 0x00}, 1, 0.0},
+        {"r10g10b10_xr_bias_a2_uint_pixel", {0x7E, 0x03, 0x00, 0x00}, 1, 1.0},
+        {"r10g10b10_xr_bias_a2_uint_pixel", {0xFF, 0x03, 0x00, 0x00}, 1, 1.2529411764705882},
+        {"r10g10b10_xr_bias_a2_uint_pixel", {0x00, 0x00, 0x00, 0xC0}, 4, 3.0},
+    };
+    for (const UnpackCase& c : cases) {
+        EXPECT_EQ(ReadOne(*SpecOf(c.structName).format, c.bytes).values[c.channel], c.value) << c.structName;
+    }
+    EXPECT_TRUE(std::signbit(ReadOne(*SpecOf("R16FloatPixel").format, {0x00, 0x80}).values[1]));
+}
+
+TEST(PixelConversionsTest, FloatPackRulesGiveThePublishedFields) {
+    const PackCase cases[] = {
+        {"R16FloatPixel", 0, 16, 65535.0, 0x7BFF},
+        {"R16FloatPixel", 0, 16, 65536.0, 0x7C00},
+        {"R16FloatPixel", 0, 16, 1.0009, 0x3C00},
+        {"R16FloatPixel", 0, 16, 1.0 + 0x1p-10 - 0x1p-40, 0x3C01},
+        {"R16FloatPixel", 0, 16, 1e-8, 0x0000},
+        {"R16FloatPixel", 0, 16, -1e-8, 0x8000},
+        {"R16FloatPixel", 0, 16, kNaN, 0x7E00},
+        {"R16FloatPixel", 0, 16, -kInf, 0xFC00},
+        {"R11G11B10FloatPixel", 0, 11, -0.5, 0},
+        {"R11G11B10FloatPixel", 0, 11, 65535.0, 0x7BF},
+        {"R11G11B10FloatPixel", 0, 11, 70000.0, 0x7C0},
+        {"R11G11B10FloatPixel", 0, 11, -kInf, 0},
+        {"R11G11B10FloatPixel", 0, 11, kNaN, 0x7E0},
+        {"R11G11B10FloatPixel", 0, 11, 1.0, 0x3C0},
+        {"R11G11B10FloatPixel", 0, 11, 0x1p-20, 0x001},
+        {"r10g10b10_xr_bias_a2_uint_pixel", 0, 10, 1.0, 894},
+        {"r10g10b10_xr_bias_a2_uint_pixel", 0, 10, 0.0, 384},
+        {"r10g10b10_xr_bias_a2_uint_pixel", 0, 10, -1.0, 0},
+        {"r10g10b10_xr_bias_a2_uint_pixel", 0, 10, 2.0, 1023},
+        {"r10g10b10_xr_bias_a2_uint_pixel", 0, 10, kNaN, 0},
+        {"r10g10b10_xr_bias_a2_uint_pixel", 0, 10, kInf, 1023},
+    };
+    for (const PackCase& c : cases) {
+        const Testing::StructSpec& spec = SpecOf(c.structName);
+        const std::vector<std::uint8_t> pixel = WriteOne(*spec.format, RedValue(c.value), std::vector<std::uint8_t>(spec.bytes, 0));
+        EXPECT_EQ(FieldBits(pixel, c.offset, c.width), c.stored) << c.structName << " " << c.value;
+    }
+    PixelValue blue;
+    blue.values[3] = 65535.0;
+    EXPECT_EQ(FieldBits(WriteOne(*SpecOf("R11G11B10FloatPixel").format, blue, {0, 0, 0, 0}), 22, 10), 0x3DFu);
+    blue.values[3] = 70000.0;
+    EXPECT_EQ(FieldBits(WriteOne(*SpecOf("R11G11B10FloatPixel").format, blue, {0, 0, 0, 0}), 22, 10), 0x3E0u);
+    PixelValue alpha;
+    alpha.values[4] = 4.0;
+    EXPECT_EQ(FieldBits(WriteOne(*SpecOf("r10g10b10_xr_bias_a2_uint_pixel").format, alpha, {0, 0, 0, 0}), 30, 2), 0u);
+    alpha.values[4] = -1.0;
+    EXPECT_EQ(FieldBits(WriteOne(*SpecOf("r10g10b10_xr_bias_a2_uint_pixel").format, alpha, {0, 0, 0, 0}), 30, 2), 3u);
+}
+
+__attribute__((target("f16c"))) float HardwareHalfToFloat(std::uint16_t half) { return _cvtsh_ss(half); }
+
+std::vector<std::uint8_t> EveryHalfPattern() {
+    std::vector<std::uint8_t> bytes(2 * 65536);
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        bytes[2 * h] = static_cast<std::uint8_t>(h);
+        bytes[2 * h + 1] = static_cast<std::uint8_t>(h >> 8);
+    }
+    return bytes;
+}
+
+TEST(PixelConversionsTest, EveryHalfUnpacksAsTheProcessorConvertsIt) {
+    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C";
+    const PlaneDesc plane = Testing::MakePlane(Testing::ExactBytes(EveryHalfPattern()), 65536, 1, 0);
+    const InputPixelStreamPtr stream = SpecOf("R16FloatPixel").format->CreatePlaneInputStream(plane);
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        const double read = stream->Read()->values[1];
+        const double hardware = HardwareHalfToFloat(static_cast<std::uint16_t>(h));
+        if (std::isnan(hardware)) {
+            ASSERT_TRUE(std::isnan(read)) << std::hex << h;
+            ASSERT_EQ(std::signbit(read), std::signbit(hardware)) << std::hex << h;
+        } else {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(hardware)) << std::hex << h;
+        }
+    }
+}
+
+// The published rule written out: round to the nearest single, then drop the
+// mantissa bits below the half's precision.
+std::uint16_t ReferenceHalf(double value) {
+    const std::uint16_t sign = std::signbit(value) ? 0x8000 : 0;
+    if (std::isnan(value)) return sign | 0x7C00 | ((std::bit_cast<std::uint32_t>(static_cast<float>(value)) >> 13) & 0x3FF);
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 65536.0) return sign | 0x7C00;
+    const double single = static_cast<float>(magnitude);
+    if (single < 0x1p-24) return sign;
+    int exponent = 0;
+    std::frexp(single, &exponent);
+    --exponent;
+    if (exponent < -14) return sign | static_cast<std::uint16_t>(std::ldexp(single, 24));
+    const auto mantissa = static_cast<std::uint16_t>(std::floor((std::ldexp(single, -exponent) - 1.0) * 1024.0));
+    return sign | static_cast<std::uint16_t>((exponent + 15) << 10) | mantissa;
+}
+
+TEST(PixelConversionsTest, HalfPackTruncatesTheNearestSingle) {
+    // Around every finite half: itself, midway to the next, just below the
+    // next, and just below the next by less than a single's precision.
+    std::vector<double> values;
+    for (std::uint32_t h = 0; h < 0x7C00; ++h) {
+        const double here = HalfToFloat(static_cast<std::uint16_t>(h));
+        const double next = h + 1 < 0x7C00 ? HalfToFloat(static_cast<std::uint16_t>(h + 1)) : 65536.0;
+        for (const double v : {here, (here + next) / 2, std::nextafter(next, 0.0), next - next * 0x1p-40}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    values.insert(values.end(), {kInf, -kInf, kNaN, -kNaN, 1e300, -1e300, 1e-300});
+    const PixelFormat& format = *SpecOf("R16FloatPixel").format;
+    const SharedByteRange bytes = SharedByteRange::Allocate(2 * values.size());
+    const OutputPixelStreamPtr out = format.CreatePlaneOutputStream(Testing::MakePlane(bytes, values.size(), 1, 0));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        PixelValue value = RedValue(values[i]);
+        value.x = static_cast<std::int64_t>(i);
+        out->Write(value);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto stored = static_cast<std::uint16_t>(bytes.begin()[2 * i] | bytes.begin()[2 * i + 1] << 8);
+        ASSERT_EQ(stored, ReferenceHalf(values[i])) << std::hexfloat << values[i];
+    }
+}
+
+double ReferenceSmallFloat(unsigned code, unsigned mantissaBits) {
+    const unsigned exponent = code >> mantissaBits;
+    const unsigned mantissa = code & ((1u << mantissaBits) - 1);
+    const double fraction = std::ldexp(mantissa, -static_cast<int>(mantissaBits));
+    if (exponent == 0) return std::ldexp(fraction, -14);
+    if (exponent == 31) return mantissa == 0 ? kInf : kNaN;
+    return std::ldexp(1.0 + fraction, static_cast<int>(exponent) - 15);
+}
+
+TEST(PixelConversionsTest, EverySmallFloatCodeUnpacksToItsValue) {
+    struct Field {
+        std::size_t channel;
+        unsigned offset;
+        unsigned width;
+    };
+    const PixelFormat& format = *SpecOf("R11G11B10FloatPixel").format;
+    for (const Field field : {Field{1, 0, 11}, Field{2, 11, 11}, Field{3, 22, 10}}) {
+        for (unsigned code = 0; code < (1u << field.width); ++code) {
+            const double read = ReadOne(format, WithField(4, field.offset, field.width, code)).values[field.channel];
+            const double expected = ReferenceSmallFloat(code, field.width - 5);
+            if (std::isnan(expected)) {
+                ASSERT_TRUE(std::isnan(read)) << code;
+            } else {
+                ASSERT_EQ(read, expected) << field.channel << " code " << code;
+            }
+        }
+    }
+    EXPECT_EQ(ReferenceSmallFloat(0x7BF, 6), 65024.0);
+    EXPECT_EQ(ReferenceSmallFloat(0x3DF, 5), 64512.0);
+}
+
+TEST(PixelConversionsTest, SmallFloatSettersStoreEveryHalfByTheRule) {
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        const auto half = static_cast<std::uint16_t>(h);
+        const bool belowZero = (h & 0x8000) != 0 && (h & 0x7FFF) != 0 && (h & 0x7FFF) <= 0x7C00;
+        R11G11B10FloatPixel pixel;
+        std::memset(pixel.bytes, 0xA5, sizeof pixel.bytes);
+        pixel.SetGreen(half);
+        std::vector<std::uint8_t> bytes(pixel.bytes, pixel.bytes + 4);
+        ASSERT_EQ(FieldBits(bytes, 11, 11), belowZero ? 0u : (h & 0x7FFF) >> 4) << std::hex << h;
+        ASSERT_EQ(FieldBits(bytes, 0, 11), 0x5A5u);
+        ASSERT_EQ(FieldBits(bytes, 22, 10), 0x296u);
+        pixel.SetRed(half);
+        pixel.SetBlue(half);
+        bytes.assign(pixel.bytes, pixel.bytes + 4);
+        ASSERT_EQ(FieldBits(bytes, 0, 11), belowZero ? 0u : (h & 0x7FFF) >> 4) << std::hex << h;
+        ASSERT_EQ(FieldBits(bytes, 22, 10), belowZero ? 0u : (h & 0x7FFF) >> 5) << std::hex << h;
+    }
+}
+
+struct SharedExponentStruct {
+    const char* name;
+    unsigned mantissaOffsets[3];  // red, green, blue
+    unsigned exponentOffset;
+};
+
+const SharedExponentStruct kSharedExponentStructs[] = {
+    {"R9G9B9E5FloatPixel", {0, 9, 18}, 27},
+    {"E5B9G9R9UintPixel", {23, 14, 5}, 0},
+};
+
+std::vector<std::uint8_t> SharedExponentPixel(const SharedExponentStruct& s, unsigned exponent, const unsigned (&mantissas)[3]) {
+    std::uint32_t word = exponent << s.exponentOffset;
+    for (int c = 0; c < 3; ++c) word |= mantissas[c] << s.mantissaOffsets[c];
+    return {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word >> 16),
+            static_cast<std::uint8_t>(word >> 24)};
+}
+
+// Every pixel of `bytes` read, written back over zeros and read again.
+struct RoundTrip {
+    std::vector<PixelValue> read;
+    std::vector<std::uint8_t> written;
+    std::vector<PixelValue> readAgain;
+};
+
+RoundTrip ReadWriteRead(const PixelFormat& format, const std::vector<std::uint8_t>& bytes, std::size_t pixels) {
+    RoundTrip trip;
+    const InputPixelStreamPtr in = format.CreatePlaneInputStream(Testing::MakePlane(Testing::ExactBytes(bytes), pixels, 1, 0));
+    for (std::size_t i = 0; i < pixels; ++i) trip.read.push_back(*in->Read());
+    const SharedByteRange target = SharedByteRange::Allocate(bytes.size());
+    const OutputPixelStreamPtr out = format.CreatePlaneOutputStream(Testing::MakePlane(target, pixels, 1, 0));
+    for (const PixelValue& value : trip.read) out->Write(value);
+    trip.written.assign(target.begin(), target.end());
+    const InputPixelStreamPtr again = format.CreatePlaneInputStream(Testing::MakePlane(target, pixels, 1, 0));
+    for (std::size_t i = 0; i < pixels; ++i) trip.readAgain.push_back(*again->Read());
+    return trip;
+}
+
+TEST(PixelConversionsTest, EverySharedExponentMantissaDecodesAndComesBack) {
+    for (const SharedExponentStruct& s : kSharedExponentStructs) {
+        SCOPED_TRACE(s.name);
+        const PixelFormat& format = *SpecOf(s.name).format;
+        for (int channel = 0; channel < 3; ++channel) {
+            // Every exponent with every mantissa in this channel, the others 0.
+            std::vector<std::uint8_t> bytes;
+            for (unsigned exponent = 0; exponent < 32; ++exponent) {
+                for (unsigned mantissa = 0; mantissa < 512; ++mantissa) {
+                    unsigned mantissas[3] = {0, 0, 0};
+                    mantissas[channel] = mantissa;
+                    const std::vector<std::uint8_t> pixel = SharedExponentPixel(s, exponent, mantissas);
+                    bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+                }
+            }
+            const RoundTrip trip = ReadWriteRead(format, bytes, 32 * 512);
+            for (std::size_t i = 0; i < 32 * 512; ++i) {
+                const unsigned exponent = static_cast<unsigned>(i / 512);
+                const unsigned mantissa = static_cast<unsigned>(i % 512);
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(trip.read[i].values[c + 1], c == channel ? std::ldexp(mantissa, static_cast<int>(exponent) - 24) : 0.0);
+                    ASSERT_EQ(trip.readAgain[i].values[c + 1], trip.read[i].values[c + 1]) << exponent << " " << mantissa;
+                }
+                // The encoding's own form comes back bit for bit; any other keeps its values.
+                if (mantissa >= 256 || exponent == 0) {
+                    ASSERT_EQ(std::memcmp(&trip.written[4 * i], &bytes[4 * i], 4), 0) << exponent << " " << mantissa;
+                }
+            }
+        }
+        std::mt19937 random(5);
+        std::vector<std::uint8_t> bytes(4 * 20000);
+        for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+        const RoundTrip trip = ReadWriteRead(format, bytes, 20000);
+        for (std::size_t i = 0; i < 20000; ++i)
+            for (int c = 1; c < 4; ++c) ASSERT_EQ(trip.readAgain[i].values[c], trip.read[i].values[c]) << i;
+    }
+}
+
+struct EncodeCase {
+    double red;
+    double green;
+    double blue;
+    unsigned exponent;
+    unsigned mantissas[3];
+};
+
+TEST(PixelConversionsTest, SharedExponentPackFollowsThePublishedEncoding) {
+    const EncodeCase cases[] = {
+        {1.0, 0.0, 0.0, 16, {256, 0, 0}},
+        {0.9999, 0.0, 0.0, 16, {256, 0, 0}},
+        {100000.0, 0.0, 0.0, 31, {511, 0, 0}},
+        {1.0, 0.001, -3.0, 16, {256, 0, 0}},
+        {0.0, 0.0, 0.0, 0, {0, 0, 0}},
+        {kNaN, 1.0, kInf, 31, {0, 0, 511}},
+        {kNaN, 300.0, kInf, 31, {0, 2, 511}},
+        {0x1p-24, 0x1p-30, 0.0, 0, {1, 0, 0}},
+        {65408.0, 65407.0, 0.5, 31, {511, 511, 0}},
+    };
+    for (const SharedExponentStruct& s : kSharedExponentStructs) {
+        const PixelFormat& format = *SpecOf(s.name).format;
+        for (const EncodeCase& c : cases) {
+            PixelValue value;
+            value.values[1] = c.red;
+            value.values[2] = c.green;
+            value.values[3] = c.blue;
+            EXPECT_EQ(WriteOne(format, value, {0xFF, 0xFF, 0xFF, 0xFF}), SharedExponentPixel(s, c.exponent, c.mantissas))
+                << s.name << " " << c.red << " " << c.green << " " << c.blue;
+        }
+    }
+}
+
+TEST(PixelConversionsTest, EveryBiasedCodeDecodesAndComesBack) {
+    const PixelFormat& format = *SpecOf("r10g10b10_xr_bias_a2_uint_pixel").format;
+    for (unsigned channel = 0; channel < 3; ++channel) {
+        for (unsigned code = 0; code < 1024; ++code) {
+            const std::vector<std::uint8_t> stored = WithField(4, 10 * channel, 10, code);
+            const PixelValue value = ReadOne(format, stored);
+            ASSERT_EQ(value.values[channel + 1], (static_cast<double>(code) - 384.0) / 510.0) << code;
+            ASSERT_EQ(WriteOne(format, value, stored), stored) << code;
+            r10g10b10_xr_bias_a2_uint_pixel pixel;
+            std::memset(pixel.bytes, 0xFF, sizeof pixel.bytes);
+            const double decoded = value.values[channel + 1];
+            if (channel == 0) pixel.SetRed(decoded);
+            if (channel == 1) pixel.SetGreen(decoded);
+            if (channel == 2) pixel.SetBlue(decoded);
+            const std::vector<std::uint8_t> set(pixel.bytes, pixel.bytes + 4);
+            ASSERT_EQ(FieldBits(set, 10 * channel, 10), code);
+            ASSERT_EQ(FieldBits(set, 30, 2), 3u);
+        }
+    }
+}
+
+// The free conversions are the streams' own.
+template <class P>
+void ExpectFreeConversionsMatchTheStreams(const char* name) {
+    SCOPED_TRACE(name);
+    const PixelFormat& format = *SpecOf(name).format;
+    std::mt19937 random(11);
+    for (int i = 0; i < 200; ++i) {
+        P pixel;
+        for (std::uint8_t& b : pixel.bytes) b = static_cast<std::uint8_t>(random());
+        const std::vector<std::uint8_t> bytes(pixel.bytes, pixel.bytes + sizeof pixel.bytes);
+        PixelValue value;
+        for (double& v : value.values) v = -7.0;
+        UnpackPixel(value, pixel);
+        const PixelValue read = ReadOne(format, bytes);
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            const bool listed = (format.GetChannelMask() >> c) & 1;
+            if (!listed) {
+                EXPECT_EQ(value.values[c], -7.0) << c;
+            } else if (!std::isnan(read.values[c])) {
+                EXPECT_EQ(value.values[c], read.values[c]) << c;
+            }
+        }
+        for (std::size_t c = 1; c < kChannelCount; ++c) value.values[c] = std::ldexp(static_cast<double>(random()), -20);
+        P packed = pixel;
+        PackPixel(packed, value);
+        EXPECT_EQ(std::vector<std::uint8_t>(packed.bytes, packed.bytes + sizeof packed.bytes), WriteOne(format, value, bytes));
+    }
+}
+
+TEST(PixelConversionsTest, FreeUnpackAndPackMatchTheStreams) {
+    ExpectFreeConversionsMatchTheStreams<B16G16R16A16FloatPixel>("B16G16R16A16FloatPixel");
+    ExpectFreeConversionsMatchTheStreams<R16G16B16A16FloatPixel>("R16G16B16A16FloatPixel");
+    ExpectFreeConversionsMatchTheStreams<R16G16B16FloatPixel>("R16G16B16FloatPixel");
+    ExpectFreeConversionsMatchTheStreams<R11G11B10FloatPixel>("R11G11B10FloatPixel");
+    ExpectFreeConversionsMatchTheStreams<R9G9B9E5FloatPixel>("R9G9B9E5FloatPixel");
+    ExpectFreeConversionsMatchTheStreams<E5B9G9R9UintPixel>("E5B9G9R9UintPixel");
+    ExpectFreeConversionsMatchTheStreams<R64G64B64A64UintPixel>("R64G64B64A64UintPixel");
+    ExpectFreeConversionsMatchTheStreams<R16G16FloatPixel>("R16G16FloatPixel");
+}
+
+}  // namespace
+}  // namespace Tolk
