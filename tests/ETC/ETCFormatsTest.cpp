@@ -22,7 +22,6 @@ using Tolk::ChannelStats;
 using Tolk::FormatApi;
 using Tolk::InputPixelStreamPtr;
 using Tolk::PixelFormat;
-using Tolk::PixelPosition;
 using Tolk::PixelValue;
 using Tolk::Testing::ETCBlockBuilder;
 using Tolk::Testing::ExactBytes;
@@ -161,32 +160,27 @@ TEST(ETCFormats, AllZeroBlocksReadTheDecodersZeroAnswerEverywhere) {
     }
 }
 
-std::vector<PixelPosition> PositionsRead(Tolk::IInputPixelStream& stream, std::size_t count) {
-    std::vector<PixelPosition> positions;
-    for (std::size_t i = 0; i < count && !stream.IsAtEnd(); ++i) {
+using Positions = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+Positions PositionsToEnd(Tolk::IInputPixelStream& stream) {
+    Positions positions;
+    while (!stream.IsAtEnd()) {
         const PixelValue* value = stream.Read();
-        positions.push_back({value->x, value->y});
+        positions.emplace_back(value->x, value->y);
     }
     return positions;
-}
-
-std::vector<std::pair<std::int64_t, std::int64_t>> Pairs(const std::vector<PixelPosition>& positions) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
-    for (const PixelPosition& p : positions) pairs.emplace_back(p.x, p.y);
-    return pairs;
 }
 
 TEST(ETCFormats, StreamWalksEachBlockColumnByColumn) {
     const Tolk::PlaneDesc plane = MakePlane(ExactBytes(std::vector<std::uint8_t>(32)), 5, 5, 0);
     const InputPixelStreamPtr stream = FormatNamed("RGB8_ETC2").CreatePlaneInputStream(plane);
-    std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+    Positions expected;
     for (std::int64_t x = 0; x < 4; ++x)
         for (std::int64_t y = 0; y < 4; ++y) expected.emplace_back(x, y);
     for (std::int64_t y = 0; y < 4; ++y) expected.emplace_back(4, y);
     for (std::int64_t x = 0; x < 4; ++x) expected.emplace_back(x, 4);
     expected.emplace_back(4, 4);
-    EXPECT_EQ(Pairs(PositionsRead(*stream, 100)), expected);
-    EXPECT_TRUE(stream->IsAtEnd());
+    EXPECT_EQ(PositionsToEnd(*stream), expected);
 }
 
 // A planar block gives every texel of the tile its own colour.
@@ -211,7 +205,7 @@ TEST(ETCFormats, SeekSelectsTheTexelOfTheColumnMajorIndex) {
     // (2, 1) is texel 9 of block (0, 0): the tenth texel of the walk, then down the column.
     const InputPixelStreamPtr stream = format.CreatePlaneInputStream(plane);
     stream->Seek({2, 1});
-    const std::vector<std::pair<std::int64_t, std::int64_t>> next = {{2, 1}, {2, 2}, {2, 3}, {3, 0}, {3, 1}};
+    const Positions next = {{2, 1}, {2, 2}, {2, 3}, {3, 0}, {3, 1}};
     for (std::size_t i = 0; i < next.size(); ++i) {
         const PixelValue* value = stream->Read();
         EXPECT_EQ(std::make_pair(value->x, value->y), next[i]);
