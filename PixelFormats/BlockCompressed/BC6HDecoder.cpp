@@ -226,25 +226,32 @@ void WriteChannel(Int4 endpoints, const TexelLanes& weights, const TexelLanes& r
     }
 }
 
+// The texels of a block from its recovered endpoints, one channel a vector:
+// shared by the modes of a region count, so that all modes' code stays in the
+// instruction cache. The endpoints come in registers.
+template <int Signed, bool TwoRegions, bool MayBeInfinite>
+[[gnu::noinline, gnu::flatten]] void WriteTexels(Int4 red, Int4 green, Int4 blue, unsigned shape,
+                                                 const BlockBits& bits,
+                                                 Block_bc6x4x4_uint_pixels<Signed>& decoded) noexcept {
+    const TexelLanes weights =
+        TwoRegions ? TwoRegionWeights(bits, bptc::kTwoSubsetSecondAnchors[shape]) : OneRegionWeights(bits);
+    const TexelLanes regions = LoadTexelLanes(kRegionLanes[TwoRegions ? shape : 0]);
+    WriteChannel<Signed, MayBeInfinite, TwoRegions>(red, weights, regions, decoded.red);
+    WriteChannel<Signed, MayBeInfinite, TwoRegions>(green, weights, regions, decoded.green);
+    WriteChannel<Signed, MayBeInfinite, TwoRegions>(blue, weights, regions, decoded.blue);
+}
+
 template <int Signed, std::size_t M>
 [[gnu::flatten]] void DecodeMode(Block_bc6x4x4_uint_pixels<Signed>& decoded, const BlockBits& bits) noexcept {
     static constexpr const bc6h::ModeLayout& mode = bc6h::kModes[M];
-    constexpr bool twoRegions = bc6h::IsTwoRegion(mode);
-    // Only 16-bit signed endpoints reach -32768, the one value that finishes as infinity.
-    constexpr bool mayBeInfinite = Signed != 0 && mode.precision >= 16;
     Targets targets{};
     ReadFields<M>(bits, targets, std::make_index_sequence<bc6h::kFields<M>.count>{});
-    const auto shape = static_cast<unsigned>(targets[bc6h::kShapeTarget]);
-    const TexelLanes weights = twoRegions ? TwoRegionWeights(bits, bptc::kTwoSubsetSecondAnchors[shape])
-                                          : OneRegionWeights(bits);
-    const TexelLanes regions = LoadTexelLanes(kRegionLanes[twoRegions ? shape : 0]);
-    double* const out[3] = {decoded.red, decoded.green, decoded.blue};
-#pragma GCC unroll 3
-    for (unsigned c = 0; c < 3; ++c) {
-        const Int4 channel = UnquantizeLanes<Signed>(RecoverChannel<Signed, M>(ChannelLanes(targets, c), c),
-                                                     mode.precision);
-        WriteChannel<Signed, mayBeInfinite, twoRegions>(channel, weights, regions, out[c]);
-    }
+    const auto channel = [&](unsigned c) {
+        return UnquantizeLanes<Signed>(RecoverChannel<Signed, M>(ChannelLanes(targets, c), c), mode.precision);
+    };
+    // Only 16-bit signed endpoints reach -32768, the one value that finishes as infinity.
+    WriteTexels<Signed, bc6h::IsTwoRegion(mode), Signed != 0 && mode.precision >= 16>(
+        channel(0), channel(1), channel(2), static_cast<unsigned>(targets[bc6h::kShapeTarget]), bits, decoded);
 }
 
 template <int Signed>
