@@ -45,7 +45,8 @@ constexpr std::uint32_t LowBits(unsigned n) noexcept { return (std::uint32_t{1} 
 
 Int4 Broadcast(std::int32_t x) noexcept { return Int4{x, x, x, x}; }
 
-// Two's complement of the low `bits` bits of each lane, which hold nothing above them.
+// Each lane read as a two's complement number whose sign bit is the lane's
+// `signBit` (nothing is set above it); a signBit of 0 leaves the lane.
 Int4 SignExtendLanes(Int4 v, Int4 signBit) noexcept { return (v ^ signBit) - signBit; }
 
 // Endpoint components channel by channel, the shape number and the mode, as the layout fills them.
