@@ -1,5 +1,6 @@
 #include "EnginePlayback.h"
 
+#include "EngineShaders.h"
 #include "EngineState.h"
 
 #include <algorithm>
@@ -51,6 +52,8 @@ IDXPlayback::Result EnginePlayback::Play(const Request& request, Response* out) 
     if (!out || IsFaulty(Fault::Play)) return Result::Failure;
     if (const auto hooked = RunResponseHook(request, *out)) return *hooked;
     if (parts == "metrics") return Measure(request, *out);
+    if (parts == "shaders" || parts == "profiles" || parts == "shaders,profiles")
+        return AnswerShaderRequest(m_capture.get(), request, *out);
     if (parts.empty()) {
         out->status = 0;
         return Result::Success;

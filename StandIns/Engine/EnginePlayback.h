@@ -11,7 +11,8 @@ namespace brevane::standin {
 // The engine's playback of one capture. It answers the device information and
 // the metric list from the capture, replays a request that asks for nothing
 // and measures the subscribed metrics of one pass over the request's metric
-// ranges: metric id m over a range of n API calls measures n * m / 4. A
+// ranges: metric id m over a range of n API calls measures n * m / 4. It
+// answers engine code and shader profiles from the capture's tables. A
 // subscription runs the capture's passes of its metrics, each once, numbered
 // from 0 in ascending order. A request for data it does not produce is
 // answered NotSupported with a non-zero status, unless the test hook answers it.

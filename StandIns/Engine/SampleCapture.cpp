@@ -1,8 +1,9 @@
 // The built-in sample: one small, complete frame. Two clears, an indexed draw
 // on a stream-created pipeline state, a non-indexed draw on a second one, a
-// dispatch and a present; four texture formats, constant buffers, geometry
-// and a metric list.
+// dispatch and a present; four texture formats, constant buffers, geometry,
+// a metric list, and engine code and profiles of its shaders.
 
+#include "EngineShaders.h"
 #include "EngineState.h"
 
 #include <cstdint>
@@ -332,6 +333,8 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     pixels.name = "Pixels";
     capture.metrics = {1, {duration, primitives, pixels}};
     capture.metricPasses = {{duration.id, 0}, {primitives.id, 1}, {pixels.id, 2}};
+    AddSampleShaderAnswers(capture, sceneDraw->GetEndApiIndex(), tonemapDraw->GetEndApiIndex(),
+                           dispatch->GetEndApiIndex());
     capture.device.info_text = "stand-in GPU";
     capture.device.info_values = {1, 12};
     capture.device.info_word_b = 2;

@@ -1,25 +1,13 @@
-// The built module as a host drives it: loaded with dlopen by a program that
-// exports the singleton registry and links none of the module's code, over
-// the stand-in engine. Alerts reach the host's listener chain across the
-// boundary.
+// Objects of the host's own making, device information over failing
+// playbacks, and the host's log, across the real module boundary.
+
+#include "tests/Module/ModuleHost.h"
 
 #include "StandIns/TestHost/TestHost.h"
-#include "Utils/PAL/DataSocket.h"
 #include "tests/Module/ForeignObjects.h"
-
-#include <IDevice.h>
-#include <IFactory.h>
-#include <IPlayback.h>
-#include <IPlayer.h>
-
-#include "brevane/standin/Capture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -33,82 +21,12 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ModuleTest::CodeOf;
+using ModuleTest::ModuleHost;
 using namespace brevane::standin;
-
-IFactory* ModuleFactory() {
-    static IFactory* const factory = [] {
-        void* const module = dlopen(SKORNE_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        const auto get = module ? reinterpret_cast<IFactory* (*)()>(dlsym(module, "GetAPIFactory")) : nullptr;
-        return get ? get() : nullptr;
-    }();
-    return factory;
-}
-
-// A player whose connection hands over one end of a socket pair; the other
-// end stays open while the player lives.
-class PairPlayer final : public IPlayer {
-public:
-    ~PairPlayer() override {
-        if (m_peer >= 0) close(m_peer);
-    }
-
-    void Connect(std::shared_ptr<IPlayerConnection>& connection, const ApiVersion*, void*) override {
-        int ends[2];
-        if (m_peer >= 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
-        m_peer = ends[1];
-        connection = std::make_shared<Connection>(ends[0]);
-    }
-
-private:
-    class Connection final : public IPlayerConnection {
-    public:
-        explicit Connection(int socket) : m_socket(std::make_unique<ostrum::CDataSocket>(socket)) {}
-        ApiVersion GetVersion() const override { return {1, 12, -1, 0}; }
-        bool IsConnected() const override { return m_socket != nullptr; }
-        ostrum::CDataSocket* ReleaseSocket() override { return m_socket.release(); }
-
-    private:
-        std::unique_ptr<ostrum::CDataSocket> m_socket;
-    };
-
-    int m_peer = -1;
-};
-
-// The module's sample frame, its state manager and a device, made through the
-// module's factory.
-class ModuleHost : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ClearFaults();
-        factory = ModuleFactory();
-        ASSERT_NE(factory, nullptr) << dlerror();
-        ASSERT_EQ(factory->CreateFrameFile(kSampleCapturePath, frameFile, nullptr, false), error::Ok);
-        ASSERT_EQ(factory->CreateStateManager(frameFile, stateManager, nullptr), error::Ok);
-        ASSERT_EQ(factory->CreateDevice(std::make_shared<PairPlayer>(), device, nullptr), error::Ok);
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override { ClearFaults(); }
-
-    std::shared_ptr<IPlayback> CreatePlayback(const std::weak_ptr<IFrameFile>& frame,
-                                              const std::weak_ptr<np::IStateManager>& state) {
-        return device->CreatePlayback(frame, state, PlaybackSettings{}, {});
-    }
-    std::shared_ptr<IPlayback> CreatePlayback() { return CreatePlayback(frameFile, stateManager); }
-
-    IFactory* factory = nullptr;
-    std::shared_ptr<IFrameFile> frameFile;
-    std::shared_ptr<np::IStateManager> stateManager;
-    std::shared_ptr<IDevice> device;
-};
-
-// The code of the handle's record, read through the record's layout.
-std::uint32_t CodeOf(error::result_t result) {
-    return result.record() ? result.record()->code : 0;
-}
 
 TEST_F(ModuleHost, ForeignFrameFileIsRefusedUncalled) {
     const auto foreign = std::make_shared<ModuleTest::ForeignFrameFile>();
-    ClearJournal();
     const TestHost::AlertCapture alerts;
     const auto playback = CreatePlayback(foreign, stateManager);
     ASSERT_NE(playback, nullptr);

@@ -439,12 +439,6 @@ INSTANTIATE_TEST_SUITE_P(
                            "ostrum::qel::Playback::GetApiErrors"},
         NotImplementedCase{"RestoreAll", [](Playback& p) { return p.RestoreAll(); },
                            "ostrum::qel::Playback::RestoreAll"},
-        NotImplementedCase{"GetShaders",
-                           [](Playback& p) {
-                               std::vector<ShaderResult> results;
-                               return p.GetShaders({}, &results);
-                           },
-                           "ostrum::qel::Playback::GetShaders"},
         NotImplementedCase{"GetBuffers",
                            [](Playback& p) {
                                std::vector<BufferResult> results;

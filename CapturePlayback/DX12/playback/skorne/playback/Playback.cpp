@@ -66,10 +66,6 @@ error::result_t Playback::SetState(const np::IStateInstance& state) {
     return error::Ok;
 }
 
-error::result_t Playback::GetShaders(const std::vector<ShaderRequest>&, std::vector<ShaderResult>*) {
-    return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
-}
-
 error::result_t Playback::GetBuffers(std::vector<BufferResult>&, const std::vector<BufferRequest>&) {
     return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
 }
@@ -125,8 +121,7 @@ error::result_t Playback::GetGeometry(const GeometryRequest& query, GeometryResu
     playback_req.state_modifications = m_stateModifications;
     playback_req.geometry = query;
     playback_req.settings_flag_a = m_settings.settings_flag_a != 0 ? 1 : 0;
-    if (playWithTiming(playback_req, &playback_res, "Extract geometry request") != IDXPlayback::Result::Success ||
-        playback_res.status != 0)
+    if (!playSucceeded(playback_req, &playback_res, "Extract geometry request"))
         return error::Raise(error::FailedTo.Execute.Playback.Request, nullptr, nullptr, 0);
     result->first_value = playback_res.geometry.first_value;
     result->data = std::move(playback_res.geometry.data);
@@ -193,6 +188,11 @@ IDXPlayback::Result Playback::playWithTiming(const IDXPlayback::Request& request
     IDXPlayback::Request copy = request;
     copy.resources = WithoutRepeatedResources(request.resources);
     return m_dxPlayback->Play(copy, response);
+}
+
+bool Playback::playSucceeded(const IDXPlayback::Request& request, IDXPlayback::Response* response,
+                             const char* label) {
+    return playWithTiming(request, response, label) == IDXPlayback::Result::Success && response->status == 0;
 }
 
 std::int32_t FindApiRangeIndex(const std::vector<ApiRange>& ranges, std::uint32_t apiIndex) {

@@ -42,6 +42,13 @@ public:
     Playback& operator=(const Playback&) = delete;
 
     error::result_t SetState(const np::IStateInstance& state) override;
+    // Appends three runs of results: the stored sources of the requests in
+    // request order (every kind but 0x10, 0x20 and 0x200), then the code the
+    // engine made for those kinds, then the engine's profiles of the calls
+    // that 0x1000 requests name. A request whose API index lies in no erg
+    // (error::IsNot.Valid.Erg) or whose erg has no program
+    // (error::FailedTo.Get.Shader.Code) ends the call before anything is
+    // played; results appended before any failure stay.
     error::result_t GetShaders(const std::vector<ShaderRequest>& requests,
                                std::vector<ShaderResult>* results) override;
     error::result_t GetAvailableMetrics(MetricsList& list) override;
@@ -77,11 +84,25 @@ public:
     IDXPlayback::Result playWithTiming(const IDXPlayback::Request& request, IDXPlayback::Response* response,
                                        const char* label);
 
+    // Replaces the lines with those of the text: cut at each line feed, one
+    // carriage return before it dropped; text after the last line feed is the
+    // last line as it stands. Lines carry no profile.
+    static void CollectShaderSources(std::vector<ShaderSourceLine>* lines, const std::string& text);
+    // Appends one result per profile of the response: a summary line unless
+    // the profile skips it or gives a message instead, the profiled lines, and
+    // a note when profiling data is missing or no line ran. Always error::Ok;
+    // the results must not be null.
+    static error::result_t AnnotateShaderProfiling(const IDXPlayback::Response& response,
+                                                   std::vector<ShaderResult>* results);
+
     const std::vector<std::uint8_t>& GetStateModifications() const { return m_stateModifications; }
     std::uint64_t GetStateSequence() const { return m_stateSequence; }
 
 private:
     static error::result_t AnswerSupported(bool* supported);
+    // Runs one request; true when the engine carried it out: a successful
+    // result and a zero status.
+    bool playSucceeded(const IDXPlayback::Request& request, IDXPlayback::Response* response, const char* label);
     // False, reported, without an engine factory, engine frame-file object or
     // engine playback.
     bool CreateEnginePlayback(IDXFactory* dxFactory);

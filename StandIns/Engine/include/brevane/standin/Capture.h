@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define BREVANE_STANDIN_API __attribute__((visibility("default")))
@@ -33,6 +34,10 @@ struct Capture {
     // Metric id -> the pass that measures it; metrics not listed are measured in pass 0.
     std::map<std::uint32_t, std::uint32_t> metricPasses;
     DeviceInformation device;
+    // The code the engine makes, by (shader id, code kind).
+    std::map<std::pair<std::uint64_t, std::uint32_t>, std::string> shaderCode;
+    // The profiles of the shaders of each erg, by the erg's end API index.
+    std::map<std::uint64_t, std::vector<ShaderProfile>> shaderProfiles;
 };
 
 // Copies text into a fixed header field, always leaving a terminating NUL.
