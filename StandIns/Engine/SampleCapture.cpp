@@ -106,24 +106,6 @@ void SetOpaqueBlend(D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc) {
     desc.SampleDesc = {1, 0};
 }
 
-template <class View>
-std::shared_ptr<View> MakeView(std::uint64_t handle, std::uint64_t resourceId, typename View::ViewDesc desc) {
-    auto view = std::make_shared<View>();
-    view->cpuHandle = handle;
-    view->resourceId = resourceId;
-    view->view = desc;
-    return view;
-}
-
-DXCallArguments HeapSlot(std::uint64_t heapId, std::uint64_t offset) {
-    DXCallArguments arguments;
-    arguments.kind = 1;
-    arguments.count = 2;
-    arguments.words[0] = heapId;
-    arguments.words[1] = offset;
-    return arguments;
-}
-
 }  // namespace
 
 std::shared_ptr<const Capture> BuildSampleCapture() {
@@ -242,10 +224,8 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     // One command-list state per erg.
     auto clears = std::make_shared<CommandListObject>();
     clears->id = 601;
-    auto clearColour = builder.Erg(0, clears, "ClearRenderTargetView");
-    clearColour->callArguments = HeapSlot(501, 0);
-    auto clearDepth = builder.Erg(0, clears, "ClearDepthStencilView");
-    clearDepth->callArguments = HeapSlot(502, 0);
+    builder.Clear("ClearRenderTargetView", clears, 501, 0);
+    builder.Clear("ClearDepthStencilView", clears, 502, 0);
 
     builder.Call("SetPipelineState");
     auto sceneList = std::make_shared<CommandListObject>();
@@ -263,7 +243,7 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     sceneList->samplePositions = {{-4, 4}, {4, -4}};
     sceneList->shadingRate = {D3D12_SHADING_RATE_2X2,
                               {D3D12_SHADING_RATE_COMBINER_PASSTHROUGH, D3D12_SHADING_RATE_COMBINER_MAX}};
-    auto sceneDraw = builder.Erg(1, sceneList, "DrawIndexedInstanced");
+    auto sceneDraw = builder.DrawIndexedInstanced(sceneList, {6, 1, 0, 0, 0});
     DXTexture albedo;
     albedo.resource = texture;
     albedo.view.shaderResource.Format = DXGI_FORMAT_BC1_UNORM;
@@ -287,7 +267,7 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     tonemapList->renderTargets = {hdrRtv};
     tonemapList->viewports = sceneList->viewports;
     tonemapList->scissorRects = sceneList->scissorRects;
-    auto tonemapDraw = builder.Erg(1, tonemapList, "DrawInstanced");
+    auto tonemapDraw = builder.DrawInstanced(tonemapList, {4, 1, 0, 0});
     tonemapDraw->constantBuffers = {{constants, 0, 0}};
     tonemapDraw->geometry = {{{406, vertexData, 16}}, 0, {}, 0, D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, nullptr};
 
@@ -306,8 +286,7 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
 
     auto presentList = std::make_shared<CommandListObject>();
     presentList->id = 605;
-    presentList->presentedResource[0] = 401;
-    const auto present = builder.Erg(6, presentList, "Present");
+    const auto present = builder.Present(presentList, 401);
 
     // The other range types over the same calls.
     const std::uint32_t last = static_cast<std::uint32_t>(present->GetEndApiIndex());

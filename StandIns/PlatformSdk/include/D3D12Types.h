@@ -10,6 +10,13 @@
 // A 32-bit Windows truth value: any non-zero value is true.
 using BOOL = std::int32_t;
 
+// A Windows status code; negative values are failures.
+using HRESULT = std::int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+// The status of ERROR_ARITHMETIC_OVERFLOW.
+inline constexpr HRESULT HRESULT_E_ARITHMETIC_OVERFLOW = static_cast<HRESULT>(0x80070216u);
+
 enum DXGI_FORMAT : std::uint32_t {
     DXGI_FORMAT_UNKNOWN = 0,
     DXGI_FORMAT_R32G32B32A32_FLOAT = 2,
@@ -21,6 +28,7 @@ enum DXGI_FORMAT : std::uint32_t {
     DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS = 21,
     DXGI_FORMAT_X32_TYPELESS_G8X24_UINT = 22,
     DXGI_FORMAT_R10G10B10A2_UNORM = 24,
+    DXGI_FORMAT_R8G8B8A8_TYPELESS = 27,
     DXGI_FORMAT_R8G8B8A8_UNORM = 28,
     DXGI_FORMAT_R8G8B8A8_UNORM_SRGB = 29,
     DXGI_FORMAT_R32_TYPELESS = 39,
@@ -34,8 +42,12 @@ enum DXGI_FORMAT : std::uint32_t {
     DXGI_FORMAT_D16_UNORM = 55,
     DXGI_FORMAT_R16_UINT = 57,
     DXGI_FORMAT_R8_UNORM = 61,
+    DXGI_FORMAT_R8_UINT = 62,
     DXGI_FORMAT_BC1_UNORM = 71,
+    DXGI_FORMAT_BC3_UNORM = 77,
     DXGI_FORMAT_B8G8R8A8_UNORM = 87,
+    DXGI_FORMAT_NV12 = 103,
+    DXGI_FORMAT_YUY2 = 107,
 };
 
 struct DXGI_SAMPLE_DESC {
@@ -155,6 +167,13 @@ enum D3D_PRIMITIVE_TOPOLOGY : std::int32_t {
     D3D_PRIMITIVE_TOPOLOGY_LINESTRIP = 3,
     D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST = 4,
     D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP = 5,
+    D3D_PRIMITIVE_TOPOLOGY_LINELIST_ADJ = 10,
+    D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ = 11,
+    D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ = 12,
+    D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ = 13,
+    // Patch lists of 1 to 32 control points follow one another.
+    D3D_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST = 33,
+    D3D_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST = 64,
 };
 
 enum D3D12_PIPELINE_STATE_FLAGS : std::int32_t {
@@ -790,6 +809,23 @@ struct D3D12_CONSTANT_BUFFER_VIEW_DESC {
     std::uint32_t SizeInBytes;
 };
 
+// ---- Draw arguments ---------------------------------------------------------------
+
+struct D3D12_DRAW_ARGUMENTS {
+    std::uint32_t VertexCountPerInstance;
+    std::uint32_t InstanceCount;
+    std::uint32_t StartVertexLocation;
+    std::uint32_t StartInstanceLocation;
+};
+
+struct D3D12_DRAW_INDEXED_ARGUMENTS {
+    std::uint32_t IndexCountPerInstance;
+    std::uint32_t InstanceCount;
+    std::uint32_t StartIndexLocation;
+    std::int32_t BaseVertexLocation;
+    std::uint32_t StartInstanceLocation;
+};
+
 // ---- Published x64 sizes and offsets ------------------------------------------------
 
 static_assert(sizeof(BOOL) == 4);
@@ -927,3 +963,8 @@ static_assert(offsetof(D3D12_UNORDERED_ACCESS_VIEW_DESC, Buffer.CounterOffsetInB
 static_assert(offsetof(D3D12_UNORDERED_ACCESS_VIEW_DESC, Buffer.Flags) == 32);
 static_assert(sizeof(D3D12_CONSTANT_BUFFER_VIEW_DESC) == 16);
 static_assert(offsetof(D3D12_CONSTANT_BUFFER_VIEW_DESC, SizeInBytes) == 8);
+static_assert(sizeof(D3D12_DRAW_ARGUMENTS) == 16);
+static_assert(offsetof(D3D12_DRAW_ARGUMENTS, StartVertexLocation) == 8);
+static_assert(sizeof(D3D12_DRAW_INDEXED_ARGUMENTS) == 20);
+static_assert(offsetof(D3D12_DRAW_INDEXED_ARGUMENTS, StartIndexLocation) == 8);
+static_assert(offsetof(D3D12_DRAW_INDEXED_ARGUMENTS, BaseVertexLocation) == 12);

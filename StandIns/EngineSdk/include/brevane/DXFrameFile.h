@@ -3,6 +3,7 @@
 // The engine's object for one opened capture, and the API ranges it lists.
 // Operations are declared in the engine's slot order.
 
+#include "D3D12Types.h"
 #include "IStateInstance.h"
 #include "Utils/VariantTree/Variant.h"
 #include "brevane/DXApiCall.h"
@@ -26,17 +27,27 @@ enum class DXErgKind : std::uint32_t {
     Present = 6,
 };
 
-// The arguments of the call that ends a range: for a call that names its
-// target by a CPU descriptor handle, word 0 is the descriptor heap's object
-// id and word 1 the byte offset into the heap.
+// The arguments of the call that ends a range, from byte 8: for a call that
+// names its target by a CPU descriptor handle, word 0 is the descriptor
+// heap's object id and word 1 the byte offset into the heap; for a draw, the
+// draw arguments of its kind.
 struct DXCallArguments {
     static constexpr std::size_t kWordCount = 6;
+    // Kinds of the arguments.
+    static constexpr std::uint32_t kDraw = 0;
+    static constexpr std::uint32_t kDrawIndexed = 1;
+    static constexpr std::uint32_t kHeapSlot = 2;
 
     std::uint32_t kind = 0;
     std::uint32_t count = 0;
-    std::uint64_t words[kWordCount] = {};
+    union {
+        std::uint64_t words[kWordCount] = {};
+        D3D12_DRAW_ARGUMENTS draw;
+        D3D12_DRAW_INDEXED_ARGUMENTS drawIndexed;
+    };
 };
 static_assert(offsetof(DXCallArguments, words) == 8);
+static_assert(offsetof(DXCallArguments, draw) == 8 && offsetof(DXCallArguments, drawIndexed) == 8);
 
 // A range of API calls in the captured frame. The objects a range reaches are
 // handed out as variants holding shared pointers to them.

@@ -1,5 +1,6 @@
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 
+#include "CapturePlayback/DX12/playback/skorne/statemanager/ApiIndex.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/FrameFileLock.h"
 #include "Utils/Log/Alert.h"
 
@@ -18,11 +19,6 @@ constexpr std::uint32_t kProgramRunType = 6;
 constexpr std::uint32_t kShaderSetRunType = 7;
 // Type-6 runs ending here or later are not real ranges (an empty list's run).
 constexpr std::uint32_t kShaderSetEndLimit = 0x80000000u;
-
-// The engine's 64-bit end as a 32-bit API index, saturated rather than cut.
-std::uint32_t ApiIndexOf(std::uint64_t index) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(index, kNoIndex));
-}
 
 }  // namespace
 
@@ -56,11 +52,6 @@ void StateManager::NoOperation19() {}
 void StateManager::NoOperation20() {}
 void StateManager::NoOperation22() {}
 void* StateManager::ReturnsNull() { return nullptr; }
-
-void StateManager::GetTexturesForRange(std::vector<TextureResource>*, const ApiRange&, bool) {}
-GeometryInfo StateManager::GetGeometryForRange(ApiRange, bool) { return {}; }
-void StateManager::GetRenderTargetsForRange(RenderTargetSetResult*, const ApiRange&) {}
-std::vector<BufferResource> StateManager::GetBuffersForRange(ApiRange, bool) { return {}; }
 
 std::vector<RangeObjectEntry> StateManager::GetRangeObjects(std::uint64_t segmentIndex) {
     if (segmentIndex >= m_rangeObjectSegments.size()) return {};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CapturePlayback/DX12/playback/skorne/framefile/ErgStateRecord.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/RenderTargetDescriptions.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/RenderTargetSets.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateBlock.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateDescriptions.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManagerBase.h"
@@ -22,6 +24,8 @@
 
 namespace ostrum {
 class D3DShader;
+class D3D12GraphicsCommandList;
+class D3D12Resource;
 }
 
 namespace ostrum::qel {
@@ -56,7 +60,8 @@ struct RangeBeginOrder {
 
 // The state of one captured frame: its API ranges, the state trees of its
 // ergs over the built-in documents, the current state over a selection of
-// ranges and the programs of ranges. Created over this module's frame file,
+// ranges, and the programs, textures, render targets, constant buffers and
+// geometry of ranges. Created over this module's frame file,
 // initialised once by the device and then used from one thread at a time.
 class StateManager final : public np::StateManagerBase {
 public:
@@ -94,14 +99,24 @@ public:
     // The engine's state instance over the state groups; empty without a frame file.
     std::shared_ptr<np::IStateInstance> BuildStateInstance() override;
     void NoOperation22() override;
-    // The resource descriptions of a range (textures, geometry, render
-    // targets, constant buffers) come with the range-resource queries; until
-    // then they answer none: the outputs are left as given, the geometry is
-    // not valid and the buffer list is empty.
+    // The shader-resource and unordered-access views bound at the erg of the
+    // range's end, in the engine's order; with withData their images share
+    // the captured data. Empty without the engine's export or frame file;
+    // alerted and empty when the range has no erg region.
     void GetTexturesForRange(std::vector<TextureResource>* textures, const ApiRange& range, bool withData) override;
     ProgramInfo GetProgramForRange(ApiRange range) override;
+    // The geometry of the draw at the erg of the range's end; not valid
+    // (alerted) when the range has no erg region, and default but valid when
+    // the engine's export is missing (alerted) or the erg is no draw.
     GeometryInfo GetGeometryForRange(ApiRange range, bool withData) override;
+    // The render-target set the range meets (see RenderTargetSetList::Find);
+    // a new set, not found, otherwise.
     void GetRenderTargetsForRange(RenderTargetSetResult* renderTargets, const ApiRange& range) override;
+    // The constant buffers bound at the draw or dispatch that ends the range,
+    // light (one record per binding) or with contents (one per buffer), under
+    // the range recorded for the range's end (alerted and empty when there is
+    // none). Empty without the engine's export or frame file, and for a range
+    // that ends at no draw or dispatch call.
     std::vector<BufferResource> GetBuffersForRange(ApiRange range, bool withContents) override;
     std::vector<RangeObjectEntry> GetRangeObjects(std::uint64_t segmentIndex) override;
     void* ReturnsNull() override;
@@ -128,6 +143,18 @@ public:
                                                     std::uint64_t programKey, std::uint64_t pipelineHash,
                                                     const std::array<const D3DShader*, N>& shaders,
                                                     const std::array<std::uint64_t, kShaderStageCount>& shaderHashes);
+
+    // The geometry of the draw at the erg into the record: default entries for
+    // its vertex buffers when the erg is no draw; unchanged (alerted) without
+    // an erg or the engine's export.
+    void GetGeometryResourceAtErg(std::shared_ptr<IDXApiRange> erg, GeometryResource& resource, bool withData);
+    // The render-target and depth-stencil handles the command list binds.
+    static RenderTargetHandleSet CollectRenderTargetDescriptors(const D3D12GraphicsCommandList& commandList);
+    // The committed, reserved, placed or swap-chain resource the erg reaches
+    // under the id; null for another object or none.
+    static std::shared_ptr<D3D12Resource> GetResourceOfVariant(std::shared_ptr<IDXApiRange> erg,
+                                                               std::uint64_t resourceId);
+    const std::vector<RenderTargetSet>& GetRenderTargetSets() const { return m_renderTargetSets.Sets(); }
 
     // The program identity at an API index; all zero where no erg state was captured.
     const CallProgramRecord& GetCallProgramRecord(std::uint64_t apiIndex) const;
@@ -209,6 +236,7 @@ private:
     std::map<std::uint32_t, ApiRange> m_collapsedRangeEndToRange;
     std::map<ApiRange, std::unique_ptr<StateBlock>, RangeBeginOrder> m_ergStateBlocks;
     std::unordered_map<std::uint32_t, std::vector<ApiRange>> m_apiRanges;
+    RenderTargetSetList m_renderTargetSets;
     std::vector<RangeObjectSegment> m_rangeObjectSegments;
     // Only the API indices at which an erg's state was captured: most calls
     // end no erg, so the records are kept by index rather than one per call.

@@ -32,7 +32,31 @@ bool StateManagerBase::ReturnsFalse() { return false; }
 
 std::vector<RangeObjectEntry> StateManagerBase::GetRangeObjects(std::uint64_t) { return {}; }
 
-void StateManagerBase::GetTexturesForRanges(std::vector<TextureResource>*, const std::vector<ApiRange>&, bool) {}
+namespace {
+
+// Keeps the first description of each (resource id, object id).
+template <class Description>
+struct ByIds {
+    bool operator()(const Description& a, const Description& b) const {
+        return a.resourceId != b.resourceId ? a.resourceId < b.resourceId : a.objectId < b.objectId;
+    }
+};
+
+}  // namespace
+
+void StateManagerBase::GetTexturesForRanges(std::vector<TextureResource>* textures,
+                                            const std::vector<ApiRange>& ranges, bool withData) {
+    if (!textures) return;
+    std::set<TextureResource, ByIds<TextureResource>> described;
+    std::vector<TextureResource> ofRange;
+    for (const ApiRange& range : ranges) {
+        GetTexturesForRange(&ofRange, range, withData);
+        for (TextureResource& texture : ofRange) described.insert(std::move(texture));
+    }
+    textures->clear();
+    textures->reserve(described.size());
+    while (!described.empty()) textures->push_back(std::move(described.extract(described.begin()).value()));
+}
 
 std::vector<ProgramDescription> StateManagerBase::GetProgramsForRanges(const std::vector<ApiRange>& ranges) {
     std::set<ProgramDescription> programs;
@@ -54,14 +78,26 @@ std::vector<GeometryResource> StateManagerBase::GetGeometryForRanges(const std::
     return geometry;
 }
 
-void StateManagerBase::GetRenderTargetsForRanges(std::vector<RenderTargetSet>*, const std::vector<ApiRange>&) {}
+void StateManagerBase::GetRenderTargetsForRanges(std::vector<RenderTargetSet>* renderTargets,
+                                                 const std::vector<ApiRange>& ranges) {
+    if (!renderTargets) return;
+    const auto byBegin = [](const RenderTargetSet& a, const RenderTargetSet& b) {
+        return a.range.begin_api_index < b.range.begin_api_index;
+    };
+    std::set<RenderTargetSet, decltype(byBegin)> sets(byBegin);
+    RenderTargetSetResult result;
+    for (const ApiRange& range : ranges) {
+        GetRenderTargetsForRange(&result, range);
+        if (result.found) sets.insert(std::move(static_cast<RenderTargetSet&>(result)));
+    }
+    renderTargets->clear();
+    renderTargets->reserve(sets.size());
+    while (!sets.empty()) renderTargets->push_back(std::move(sets.extract(sets.begin()).value()));
+}
 
 std::vector<BufferResource> StateManagerBase::GetBuffersForRanges(const std::vector<ApiRange>& ranges,
                                                                   bool withContents) {
-    const auto byIds = [](const BufferResource& a, const BufferResource& b) {
-        return a.resourceId != b.resourceId ? a.resourceId < b.resourceId : a.objectId < b.objectId;
-    };
-    std::set<BufferResource, decltype(byIds)> buffers(byIds);
+    std::set<BufferResource, ByIds<BufferResource>> buffers;
     for (const ApiRange& range : ranges) {
         for (BufferResource& buffer : GetBuffersForRange(range, withContents)) buffers.insert(std::move(buffer));
     }

@@ -21,6 +21,7 @@ namespace {
 using Util = Tolk::VariantTreeNavigatorUtil;
 
 constexpr std::uint32_t kCallKind = 2;
+constexpr std::uint32_t kSegmentRangeType = 3;
 // Calls of this id (the engine's numbering) record the last erg ended before them.
 constexpr std::uint32_t kCollapsingCallId = 27;
 
@@ -111,6 +112,10 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
     }
 
     BuildStateLayers(ergs, records, deviceWords);
+    if (engine) {
+        guarded([&] { m_renderTargetSets = BuildRenderTargetSets(ergs, *engine, callCount); });
+        guarded([&] { m_rangeObjectSegments = BuildRangeObjectSegments(engine->GetRanges(kSegmentRangeType), *engine); });
+    }
     guarded([&] { FillApiRanges(); });
     guarded([&] { BuildCollapsedRangeEndToRange(*frameFile); });
 }

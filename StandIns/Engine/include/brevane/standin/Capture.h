@@ -5,8 +5,11 @@
 // library (the module never resolves these).
 
 #include "brevane/DXPlayback.h"
+#include "brevane/standin/Footprints.h"
 #include "brevane/standin/Objects.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -75,7 +78,7 @@ public:
     std::uint32_t Call(const std::string& name, std::vector<ApiCallArgument> arguments = {}) {
         auto call = std::make_shared<ApiCallObject>();
         call->apiIndex = static_cast<std::uint32_t>(m_capture->calls.size());
-        call->callId = 1000 + call->apiIndex;
+        call->callId = CallIdOf(name, call->apiIndex);
         call->name = name;
         call->arguments = std::move(arguments);
         m_capture->calls.push_back(call);
@@ -85,8 +88,8 @@ public:
     // Appends a call and an erg that ends at it, run on the command list; the
     // erg begins after the previous erg's end.
     std::shared_ptr<ApiRangeObject> Erg(std::uint32_t kind, const std::shared_ptr<CommandListObject>& commandList,
-                                        const std::string& callName) {
-        const std::uint32_t index = Call(callName);
+                                        const std::string& callName, std::vector<ApiCallArgument> arguments = {}) {
+        const std::uint32_t index = Call(callName, std::move(arguments));
         auto& ergs = m_capture->ranges[kErgRangeType];
         const std::uint32_t begin = ergs.empty() ? 0 : static_cast<std::uint32_t>(ergs.back()->GetEndApiIndex() + 1);
         auto erg = Range(kErgRangeType, begin, index, commandList);
@@ -111,9 +114,129 @@ public:
         return range;
     }
 
+    // A resource of the object's kind over contents in the placed-footprint
+    // layout: every byte of subresource s is s + 1 (padding between
+    // subresources is 0); a buffer's Width bytes count up from its id.
+    template <class Object>
+    std::shared_ptr<Object> Resource(std::uint64_t id, const D3D12_RESOURCE_DESC& desc, const std::string& name = {}) {
+        auto resource = std::make_shared<Object>();
+        resource->id = id;
+        resource->desc = desc;
+        resource->bytes = std::make_shared<std::vector<std::uint8_t>>(ContentsOf(id, desc));
+        return Add<typename Object::Kind>(resource, name);
+    }
+
+    // A committed buffer over the bytes.
+    std::shared_ptr<CommittedResourceObject> Buffer(std::uint64_t id, std::vector<std::uint8_t> bytes,
+                                                    const std::string& name = {}) {
+        auto buffer = std::make_shared<CommittedResourceObject>();
+        buffer->id = id;
+        buffer->desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+        buffer->desc.Width = bytes.size();
+        buffer->desc.Height = 1;
+        buffer->desc.DepthOrArraySize = 1;
+        buffer->desc.MipLevels = 1;
+        buffer->desc.SampleDesc = {1, 0};
+        buffer->desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        buffer->bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+        return Add<ostrum::D3D12CommittedResource>(buffer, name);
+    }
+
+    // A descriptor heap from the CPU handle on, holding the views at their handles.
+    std::shared_ptr<DescriptorHeapObject> DescriptorHeap(std::uint64_t id, std::uint64_t cpuStart,
+                                                         const std::vector<std::shared_ptr<ostrum::D3DDescriptor>>& views,
+                                                         const std::string& name = {}) {
+        auto heap = std::make_shared<DescriptorHeapObject>();
+        heap->id = id;
+        heap->cpuStart = cpuStart;
+        for (const auto& view : views) heap->descriptors[view->CPUHandleAddress()] = view;
+        return Add<ostrum::D3D12DescriptorHeap>(heap, name);
+    }
+
+    // Draws, with their arguments both as the call's argument list and as the
+    // erg's call arguments.
+    std::shared_ptr<ApiRangeObject> DrawInstanced(const std::shared_ptr<CommandListObject>& commandList,
+                                                  const D3D12_DRAW_ARGUMENTS& draw) {
+        auto erg = Erg(1, commandList, "DrawInstanced",
+                       {Unsigned("VertexCountPerInstance", draw.VertexCountPerInstance),
+                        Unsigned("InstanceCount", draw.InstanceCount),
+                        Unsigned("StartVertexLocation", draw.StartVertexLocation),
+                        Unsigned("StartInstanceLocation", draw.StartInstanceLocation)});
+        erg->callArguments.kind = DXCallArguments::kDraw;
+        erg->callArguments.count = 4;
+        erg->callArguments.draw = draw;
+        return erg;
+    }
+    std::shared_ptr<ApiRangeObject> DrawIndexedInstanced(const std::shared_ptr<CommandListObject>& commandList,
+                                                         const D3D12_DRAW_INDEXED_ARGUMENTS& draw) {
+        auto erg = Erg(1, commandList, "DrawIndexedInstanced",
+                       {Unsigned("IndexCountPerInstance", draw.IndexCountPerInstance),
+                        Unsigned("InstanceCount", draw.InstanceCount),
+                        Unsigned("StartIndexLocation", draw.StartIndexLocation),
+                        Signed("BaseVertexLocation", draw.BaseVertexLocation),
+                        Unsigned("StartInstanceLocation", draw.StartInstanceLocation)});
+        erg->callArguments.kind = DXCallArguments::kDrawIndexed;
+        erg->callArguments.count = 5;
+        erg->callArguments.drawIndexed = draw;
+        return erg;
+    }
+
+    // A "ClearRenderTargetView" or "ClearDepthStencilView" of the view at the
+    // byte offset into the descriptor heap.
+    std::shared_ptr<ApiRangeObject> Clear(const std::string& callName,
+                                          const std::shared_ptr<CommandListObject>& commandList, std::uint64_t heapId,
+                                          std::uint64_t offset) {
+        auto erg = Erg(static_cast<std::uint32_t>(DXErgKind::Clear), commandList, callName);
+        erg->callArguments.kind = DXCallArguments::kHeapSlot;
+        erg->callArguments.count = 2;
+        erg->callArguments.words[0] = heapId;
+        erg->callArguments.words[1] = offset;
+        return erg;
+    }
+
+    // A presentation of the swap-chain resource.
+    std::shared_ptr<ApiRangeObject> Present(const std::shared_ptr<CommandListObject>& commandList,
+                                            std::uint64_t resourceId) {
+        commandList->presentedResource[0] = resourceId;
+        return Erg(static_cast<std::uint32_t>(DXErgKind::Present), commandList, "Present");
+    }
+
     std::shared_ptr<const Capture> Build() const { return m_capture; }
 
+    // The engine's numbers of the calls the module tells apart; every other
+    // call has a number of its own, from 1000.
+    static std::uint32_t CallIdOf(const std::string& name, std::uint32_t apiIndex) {
+        static const std::map<std::string, std::uint32_t> numbered = {
+            {"DrawInstanced", 1}, {"DrawIndexedInstanced", 2}, {"Dispatch", 5}, {"Present", 27}};
+        const auto found = numbered.find(name);
+        return found != numbered.end() ? found->second : 1000 + apiIndex;
+    }
+
+    // Contents of the resource in the placed-footprint layout (see Resource).
+    static std::vector<std::uint8_t> ContentsOf(std::uint64_t id, const D3D12_RESOURCE_DESC& desc) {
+        if (desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER) {
+            std::vector<std::uint8_t> bytes(desc.Width);
+            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(id + i);
+            return bytes;
+        }
+        std::uint64_t total = 0;
+        const std::vector<SubresourceLayout> layouts = PlacedFootprints(desc, &total);
+        std::vector<std::uint8_t> bytes(total);
+        for (std::size_t s = 0; s < layouts.size(); ++s) {
+            const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(layouts[s].placed.Offset);
+            std::fill(begin, begin + static_cast<std::ptrdiff_t>(layouts[s].size), static_cast<std::uint8_t>(s + 1));
+        }
+        return bytes;
+    }
+
 private:
+    static ApiCallArgument Unsigned(const char* name, std::uint64_t value) {
+        return {"UINT", name, std::to_string(value), ApiCallArgument::Unsigned, value, {}};
+    }
+    static ApiCallArgument Signed(const char* name, std::int64_t value) {
+        return {"INT", name, std::to_string(value), ApiCallArgument::Signed, static_cast<std::uint64_t>(value), {}};
+    }
+
     std::shared_ptr<Capture> m_capture;
 };
 

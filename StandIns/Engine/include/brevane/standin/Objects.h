@@ -157,6 +157,18 @@ public:
 using RenderTargetViewObject = ViewDescriptorObject<ostrum::D3DDescriptorRTV>;
 using DepthStencilViewObject = ViewDescriptorObject<ostrum::D3DDescriptorDSV>;
 
+// A view of the resource written at the CPU handle; without a description
+// when none is given.
+template <class View>
+std::shared_ptr<View> MakeView(std::uint64_t handle, std::uint64_t resourceId,
+                               std::optional<typename View::ViewDesc> desc = std::nullopt) {
+    auto view = std::make_shared<View>();
+    view->cpuHandle = handle;
+    view->resourceId = resourceId;
+    view->view = desc;
+    return view;
+}
+
 class DescriptorHeapObject final : public ostrum::D3D12DescriptorHeap {
 public:
     std::uint64_t id = 0;
@@ -171,6 +183,9 @@ public:
 template <class Base>
 class ResourceObject final : public Base {
 public:
+    // The kind of resource readers ask its variant for.
+    using Kind = Base;
+
     std::uint64_t id = 0;
     D3D12_RESOURCE_DESC desc{};
     std::uint32_t resourceType = 0;
