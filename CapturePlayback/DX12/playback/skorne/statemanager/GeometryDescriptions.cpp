@@ -29,25 +29,6 @@ VertexAttribute AttributeOf(const InputElement& element) {
             element.inputSlotClass,    element.instanceDataStepRate};
 }
 
-// The end of the farthest attribute. Attributes without a format take up no
-// bytes (a filler takes its own size) and move the next appended one to the end.
-std::uint64_t LayoutSize(const std::vector<VertexAttribute>& attributes) {
-    std::uint64_t runningEnd = 0;
-    std::uint64_t largestEnd = 0;
-    for (const VertexAttribute& attribute : attributes) {
-        if (attribute.format) {
-            const std::uint64_t size = attribute.format->GetPlaneSize(0, Tolk::Dimensions{1, 1});
-            const std::uint64_t start = attribute.alignedByteOffset == kAppendAligned ? runningEnd : attribute.alignedByteOffset;
-            runningEnd = Tolk::SaturatingAdd(start, size);
-            largestEnd = std::max(largestEnd, runningEnd);
-        } else {
-            largestEnd = Tolk::SaturatingAdd(largestEnd, attribute.fillerSize);
-            runningEnd = largestEnd;
-        }
-    }
-    return largestEnd;
-}
-
 bool HasBytes(const SharedByteRange& data) { return data.begin() != nullptr && data.begin() < data.end(); }
 
 GeometryResource StartRecord(std::uint32_t topology, std::size_t vertexBufferCount) {
@@ -70,7 +51,7 @@ void DescribeVertexBuffers(GeometryResource& record, const InputElementGroups& g
         entry.resourceId = buffer.resourceId;
         entry.name = buffer.name;
         for (const InputElement& element : groups[slot]) entry.attributes.push_back(AttributeOf(element));
-        const std::uint64_t layoutSize = LayoutSize(entry.attributes);
+        const std::uint64_t layoutSize = VertexLayoutSize(entry.attributes);
         if (buffer.strideOrFormat > layoutSize) {
             VertexAttribute& filler = entry.attributes.emplace_back();
             filler.fillerSize = buffer.strideOrFormat - layoutSize;
@@ -117,6 +98,23 @@ std::string NameOf(const IDXFrameFile* engine, std::uint64_t id) {
 }
 
 }  // namespace
+
+std::uint64_t VertexLayoutSize(const std::vector<VertexAttribute>& attributes) {
+    std::uint64_t runningEnd = 0;
+    std::uint64_t largestEnd = 0;
+    for (const VertexAttribute& attribute : attributes) {
+        if (attribute.format) {
+            const std::uint64_t size = attribute.format->GetPlaneSize(0, Tolk::Dimensions{1, 1});
+            const std::uint64_t start = attribute.alignedByteOffset == kAppendAligned ? runningEnd : attribute.alignedByteOffset;
+            runningEnd = Tolk::SaturatingAdd(start, size);
+            largestEnd = std::max(largestEnd, runningEnd);
+        } else {
+            largestEnd = Tolk::SaturatingAdd(largestEnd, attribute.fillerSize);
+            runningEnd = largestEnd;
+        }
+    }
+    return largestEnd;
+}
 
 InputElementGroups GroupInputElements(const D3D12_INPUT_LAYOUT_DESC* layout, std::size_t slotCount) {
     InputElementGroups groups;

@@ -42,6 +42,11 @@ struct BufferRecord {
 // slots at or above slotCount (slots without a vertex buffer) are left out.
 InputElementGroups GroupInputElements(const D3D12_INPUT_LAYOUT_DESC* layout, std::size_t slotCount);
 
+// The bytes of a vertex the attributes lay out: the end of the farthest one.
+// An attribute without a format takes no bytes (a filler takes its size) and
+// moves the next appended one to that end.
+std::uint64_t VertexLayoutSize(const std::vector<VertexAttribute>& attributes);
+
 // D3D_PRIMITIVE_TOPOLOGY in the host's numbering; 0 for a topology it has none for.
 std::uint32_t ConvertPrimitiveTopology(std::uint32_t topology);
 
