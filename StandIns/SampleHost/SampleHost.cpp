@@ -3,6 +3,7 @@
 // playback and prints what it learns.
 
 #include "StandIns/SampleHost/MetricReport.h"
+#include "StandIns/SampleHost/RangeReport.h"
 #include "StandIns/SampleHost/SamplePlayer.h"
 #include "StandIns/SampleHost/StateReport.h"
 
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
         SampleHost::PrintErgs(std::cout, *stateManager);
         // The sample frame's first draw.
         SampleHost::PrintErgState(std::cout, *stateManager, 2, 8);
+        SampleHost::PrintRenderTargetSets(std::cout, *stateManager);
+        SampleHost::PrintErgGeometry(std::cout, *stateManager, 2);
         if (playback) SampleHost::PrintErgMetrics(std::cout, *playback, *stateManager);
     }
 
