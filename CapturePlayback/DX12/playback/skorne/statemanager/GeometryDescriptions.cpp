@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace ostrum::qel {
@@ -60,33 +61,45 @@ void DescribeVertexBuffers(GeometryResource& record, const InputElementGroups& g
     }
 }
 
-std::uint32_t IndexWidth(std::uint32_t dxgiFormat) {
+// Widens count indices of the type from the source, moving each by the base
+// vertex except the all-ones value of the type, which restarts a strip.
+template <class Index>
+void WidenIndices(const std::uint8_t* source, std::uint64_t count, std::uint32_t baseVertex, std::uint8_t* target) {
+    constexpr Index kRestart = std::numeric_limits<Index>::max();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Index index;
+        std::memcpy(&index, source + i * sizeof(Index), sizeof(Index));
+        const std::uint32_t value = index == kRestart ? index : std::uint32_t{index} + baseVertex;
+        std::memcpy(target + i * 4, &value, 4);
+    }
+}
+
+using IndexWidener = void (*)(const std::uint8_t*, std::uint64_t, std::uint32_t, std::uint8_t*);
+
+struct IndexType {
+    std::uint32_t width;
+    IndexWidener widen;
+};
+
+IndexType IndexTypeOf(std::uint32_t dxgiFormat) {
     switch (dxgiFormat) {
-        case DXGI_FORMAT_R32_UINT: return 4;
-        case DXGI_FORMAT_R16_UINT: return 2;
-        case DXGI_FORMAT_R8_UINT: return 1;
+        case DXGI_FORMAT_R32_UINT: return {4, WidenIndices<std::uint32_t>};
+        case DXGI_FORMAT_R16_UINT: return {2, WidenIndices<std::uint16_t>};
+        case DXGI_FORMAT_R8_UINT: return {1, WidenIndices<std::uint8_t>};
         default: throw std::logic_error("Unknown format");
     }
 }
 
 // The indices from the start that the data holds, at most count of them, as
-// 32-bit values moved by the base vertex; the all-ones value of the index
-// width restarts a strip and stays.
+// 32-bit values moved by the base vertex.
 SharedByteRange WidenedIndices(const BufferRecord& indices, std::uint32_t start, std::uint32_t count,
                                std::uint32_t baseVertex) {
-    const std::uint32_t width = IndexWidth(indices.strideOrFormat);
-    const std::uint64_t held = indices.data.size() / width;
+    const IndexType type = IndexTypeOf(indices.strideOrFormat);
+    const std::uint64_t held = indices.data.size() / type.width;
     const std::uint64_t drawn = held > start ? std::min<std::uint64_t>(count, held - start) : 0;
     if (drawn == 0) return {};
-    const std::uint32_t restart = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
     auto values = std::make_shared<std::vector<std::uint8_t>>(drawn * 4);
-    const std::uint8_t* source = indices.data.begin() + std::uint64_t{start} * width;
-    for (std::uint64_t i = 0; i < drawn; ++i) {
-        std::uint32_t index = 0;
-        std::memcpy(&index, source + i * width, width);
-        if (index != restart) index += baseVertex;
-        std::memcpy(values->data() + i * 4, &index, 4);
-    }
+    type.widen(indices.data.begin() + std::uint64_t{start} * type.width, drawn, baseVertex, values->data());
     const std::uint8_t* first = values->data();
     return SharedByteRange(first, drawn * 4, std::move(values));
 }
