@@ -359,12 +359,17 @@ TEST_F(GeometryOfRanges, ANonIndexedDrawHasNoIndexBuffer) {
 TEST_F(GeometryOfRanges, AnErgWithoutDrawArgumentsKeepsDefaultBufferEntries) {
     auto clear = frame.builder.Clear("ClearRenderTargetView", list, 0, 0);
     clear->geometry = Geometry(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST, false);
-    const GeometryInfo info = Of(clear, true);
-    EXPECT_TRUE(info.valid);
-    EXPECT_EQ(info.count, 0u);
-    EXPECT_EQ(info.topology, 0u);
-    ASSERT_EQ(info.vertexBuffers.size(), 2u);
-    EXPECT_EQ(info.vertexBuffers[0].resourceId, 0u);
+    auto unargued = frame.builder.DrawInstanced(list, {3, 1, 0, 0});
+    unargued->geometry = clear->geometry;
+    unargued->withoutCallArguments = true;
+    for (const auto& erg : {clear, unargued}) {
+        const GeometryInfo info = Of(erg, true);
+        EXPECT_TRUE(info.valid);
+        EXPECT_EQ(info.count, 0u);
+        EXPECT_EQ(info.topology, 0u);
+        ASSERT_EQ(info.vertexBuffers.size(), 2u);
+        EXPECT_EQ(info.vertexBuffers[0].resourceId, 0u);
+    }
 }
 
 TEST_F(GeometryOfRanges, SeveralRangesGiveOneRecordEach) {

@@ -232,14 +232,15 @@ TEST_F(RenderTargetWalk, MissingDescriptorsAndResourcesAreAlertedInInitialisatio
                                       {{899, 1, 0, 3, TextureType::None}, {0, 2, 0, 0, TextureType::None}}}));
 }
 
-TEST_F(RenderTargetWalk, OtherObjectsWhereHeapsOrSwapChainsBelongAreSkipped) {
+TEST_F(RenderTargetWalk, ClearsWithoutAHeapOrArgumentsAndOtherPresentationsAreSkipped) {
     Clear("ClearRenderTargetView", kColour, 0);
+    ClearDepth(0x00)->withoutCallArguments = true;
     Present(kColour);
     const auto draw = Draw({colour});
     Alerts alerts;
     EXPECT_THAT(Sets(), ElementsAre(Set{1, RangeOf(draw, draw), {{kColour, 1, 0, 3, k2D}}}));
-    EXPECT_THAT(alerts.Messages(),
-                ElementsAre("heap_object.CompareType<std::shared_ptr<D3D12DescriptorHeap>>(): "));
+    EXPECT_THAT(alerts.Messages(), ElementsAre("heap_object.CompareType<std::shared_ptr<D3D12DescriptorHeap>>(): ",
+                                               "call_arguments: "));
 }
 
 TEST_F(RenderTargetWalk, AnErgWithoutCommandListIsAlertedAndSkipped) {

@@ -21,6 +21,32 @@ void SetSlices(RenderTargetDescriptor& target, std::uint32_t mipSlice, std::uint
     target.sliceCount = sliceCount;
 }
 
+// The window of a 1D or 2D view, plain or array, through the members both
+// render-target and depth-stencil views name alike; the four dimensions are
+// the view's own numbers for them. False for any other dimension.
+template <auto Texture1D, auto Texture1DArray, auto Texture2D, auto Texture2DArray, class View>
+bool FillPlainViewWindow(RenderTargetDescriptor& target, const View& view) {
+    const auto dimension = view.ViewDimension;
+    if (dimension == Texture1D) {
+        target.textureType = TextureType::Texture1D;
+        target.mipSlice = view.Texture1D.MipSlice;
+    } else if (dimension == Texture1DArray) {
+        target.textureType = TextureType::Texture1DArray;
+        SetSlices(target, view.Texture1DArray.MipSlice, view.Texture1DArray.FirstArraySlice,
+                  view.Texture1DArray.ArraySize);
+    } else if (dimension == Texture2D) {
+        target.textureType = TextureType::Texture2D;
+        target.mipSlice = view.Texture2D.MipSlice;
+    } else if (dimension == Texture2DArray) {
+        target.textureType = TextureType::Texture2DArray;
+        SetSlices(target, view.Texture2DArray.MipSlice, view.Texture2DArray.FirstArraySlice,
+                  view.Texture2DArray.ArraySize);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Only the first resource type the variant holds, by run-time name, in the
 // order given.
 template <class... Kinds>
@@ -80,61 +106,21 @@ void FillTextureDescription(RenderTargetDescriptor& target, const D3D12_RESOURCE
 void FillViewDescription(RenderTargetDescriptor& target, const D3D12_RENDER_TARGET_VIEW_DESC& view,
                          const D3D12_RESOURCE_DESC& desc) {
     target.isFloatOrNorm = IsFloatOrNormFormat(view.Format);
-    switch (view.ViewDimension) {
-        case D3D12_RTV_DIMENSION_TEXTURE1D:
-            target.textureType = TextureType::Texture1D;
-            target.mipSlice = view.Texture1D.MipSlice;
-            break;
-        case D3D12_RTV_DIMENSION_TEXTURE1DARRAY:
-            target.textureType = TextureType::Texture1DArray;
-            SetSlices(target, view.Texture1DArray.MipSlice, view.Texture1DArray.FirstArraySlice,
-                      view.Texture1DArray.ArraySize);
-            break;
-        case D3D12_RTV_DIMENSION_TEXTURE2D:
-            target.textureType = TextureType::Texture2D;
-            target.mipSlice = view.Texture2D.MipSlice;
-            break;
-        case D3D12_RTV_DIMENSION_TEXTURE2DARRAY:
-            target.textureType = TextureType::Texture2DArray;
-            SetSlices(target, view.Texture2DArray.MipSlice, view.Texture2DArray.FirstArraySlice,
-                      view.Texture2DArray.ArraySize);
-            break;
-        case D3D12_RTV_DIMENSION_TEXTURE3D: {
-            target.textureType = TextureType::Texture3D;
-            const std::uint32_t count = view.Texture3D.WSize == kAllSlices ? desc.DepthOrArraySize : view.Texture3D.WSize;
-            SetSlices(target, view.Texture3D.MipSlice, count <= 1 ? view.Texture3D.FirstWSlice : kAllSlices, count);
-            break;
-        }
-        default:
-            break;
+    if (FillPlainViewWindow<D3D12_RTV_DIMENSION_TEXTURE1D, D3D12_RTV_DIMENSION_TEXTURE1DARRAY,
+                            D3D12_RTV_DIMENSION_TEXTURE2D, D3D12_RTV_DIMENSION_TEXTURE2DARRAY>(target, view) ||
+        view.ViewDimension != D3D12_RTV_DIMENSION_TEXTURE3D) {
+        return;
     }
+    target.textureType = TextureType::Texture3D;
+    const std::uint32_t count = view.Texture3D.WSize == kAllSlices ? desc.DepthOrArraySize : view.Texture3D.WSize;
+    SetSlices(target, view.Texture3D.MipSlice, count <= 1 ? view.Texture3D.FirstWSlice : kAllSlices, count);
 }
 
 void FillViewDescription(RenderTargetDescriptor& target, const D3D12_DEPTH_STENCIL_VIEW_DESC& view,
                          const D3D12_RESOURCE_DESC&) {
     target.isFloatOrNorm = IsFloatOrNormFormat(view.Format);
-    switch (view.ViewDimension) {
-        case D3D12_DSV_DIMENSION_TEXTURE1D:
-            target.textureType = TextureType::Texture1D;
-            target.mipSlice = view.Texture1D.MipSlice;
-            break;
-        case D3D12_DSV_DIMENSION_TEXTURE1DARRAY:
-            target.textureType = TextureType::Texture1DArray;
-            SetSlices(target, view.Texture1DArray.MipSlice, view.Texture1DArray.FirstArraySlice,
-                      view.Texture1DArray.ArraySize);
-            break;
-        case D3D12_DSV_DIMENSION_TEXTURE2D:
-            target.textureType = TextureType::Texture2D;
-            target.mipSlice = view.Texture2D.MipSlice;
-            break;
-        case D3D12_DSV_DIMENSION_TEXTURE2DARRAY:
-            target.textureType = TextureType::Texture2DArray;
-            SetSlices(target, view.Texture2DArray.MipSlice, view.Texture2DArray.FirstArraySlice,
-                      view.Texture2DArray.ArraySize);
-            break;
-        default:
-            break;
-    }
+    FillPlainViewWindow<D3D12_DSV_DIMENSION_TEXTURE1D, D3D12_DSV_DIMENSION_TEXTURE1DARRAY,
+                        D3D12_DSV_DIMENSION_TEXTURE2D, D3D12_DSV_DIMENSION_TEXTURE2DARRAY>(target, view);
 }
 
 RenderTargetHandleSet StateManager::CollectRenderTargetDescriptors(const D3D12GraphicsCommandList& commandList) {

@@ -101,13 +101,14 @@ public:
     void NoOperation22() override;
     // The shader-resource and unordered-access views bound at the erg of the
     // range's end, in the engine's order; with withData their images share
-    // the captured data. Empty without the engine's export or frame file;
-    // alerted and empty when the range has no erg region.
+    // the captured data. Empty without the engine's export, the frame file
+    // or an erg (alerted when the frame file answers other than one region).
     void GetTexturesForRange(std::vector<TextureResource>* textures, const ApiRange& range, bool withData) override;
     ProgramInfo GetProgramForRange(ApiRange range) override;
-    // The geometry of the draw at the erg of the range's end; not valid
-    // (alerted) when the range has no erg region, and default but valid when
-    // the engine's export is missing (alerted) or the erg is no draw.
+    // The geometry of the draw at the erg of the range's end. Not valid
+    // without the frame file, or (alerted) when it answers other than one
+    // region; default but valid without an erg or the engine's export
+    // (alerted), and with default buffer entries when the erg is no draw.
     GeometryInfo GetGeometryForRange(ApiRange range, bool withData) override;
     // The render-target set the range meets (see RenderTargetSetList::Find);
     // a new set, not found, otherwise.

@@ -32,14 +32,20 @@ struct StateManagerBase : IStateManager {
     // The base holds no segments.
     std::vector<RangeObjectEntry> GetRangeObjects(std::uint64_t segmentIndex) override;
     ~StateManagerBase() override = default;
+    // The answers of slot 23 per range, the first description of each
+    // (resource id, object id) once, in ascending order of the ids.
     void GetTexturesForRanges(std::vector<TextureResource>* textures, const std::vector<ApiRange>& ranges,
                               bool withData) override;
     // The valid answers of slot 24 per range, each distinct description once,
     // in ascending order.
     std::vector<ProgramDescription> GetProgramsForRanges(const std::vector<ApiRange>& ranges) override;
+    // The valid answers of slot 25, one per range in range order.
     std::vector<GeometryResource> GetGeometryForRanges(const std::vector<ApiRange>& ranges, bool withData) override;
+    // The sets slot 26 finds, the first of each begin index once, in ascending order of it.
     void GetRenderTargetsForRanges(std::vector<RenderTargetSet>* renderTargets,
                                    const std::vector<ApiRange>& ranges) override;
+    // The answers of slot 27 per range, the first record of each (resource id,
+    // object id) once, in ascending order of the ids.
     std::vector<BufferResource> GetBuffersForRanges(const std::vector<ApiRange>& ranges, bool withContents) override;
 
 protected:

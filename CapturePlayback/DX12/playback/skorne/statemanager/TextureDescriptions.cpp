@@ -40,19 +40,19 @@ std::uint64_t CeilDiv(std::uint64_t value, std::uint64_t divisor) { return value
 
 // ---- Pitch rules ----------------------------------------------------------------
 
-// How the rows of one slice follow from the height.
+// How the rows of one slice, of every plane, follow from the height.
 enum class SliceRows {
     Height,
     // Rows of 4 x 4 blocks, at least 1.
     BlockRows,
-    // A luma plane and a chroma plane of half the height, rounded up.
+    // Luma, then chroma of half the height rounded up (4:2:0).
     HeightAndHalf,
-    // A luma plane and a chroma plane of the same height.
+    // Luma, then chroma of the same height (4:1:1, planar 4:2:2).
     TwiceHeight,
-    // A luma plane and a chroma plane of the height rounded up to even.
+    // Luma, then chroma of the height rounded up to even (V208).
     HeightAndEvenHeight,
-    // A luma plane and two chroma planes of twice the height, halved down.
-    HeightAndTwiceHalfHeight,
+    // Luma, then chroma of four times half the height rounded down (V408).
+    HeightAndFourHalfHeights,
 };
 
 // The row pitch is ceil(width x texelBits / granuleBits) units of unitBytes,
@@ -75,7 +75,7 @@ constexpr PitchRule kWidePlanar420{1, 2, 4, 0, SliceRows::HeightAndHalf};
 constexpr PitchRule kPlanar411{1, 4, 4, 0, SliceRows::TwiceHeight};
 constexpr PitchRule kPlanar422{1, 2, 2, 0, SliceRows::TwiceHeight};
 constexpr PitchRule kPlanar440{1, 1, 1, 0, SliceRows::HeightAndEvenHeight};
-constexpr PitchRule kPlanar444{1, 1, 1, 0, SliceRows::HeightAndTwiceHalfHeight};
+constexpr PitchRule kPlanar444{1, 1, 1, 0, SliceRows::HeightAndFourHalfHeights};
 
 // Bits per texel of the formats measured by their bit count, by DXGI number range.
 struct BitsRow {
@@ -127,13 +127,34 @@ bool RowsOfSlice(SliceRows rule, std::uint64_t height, std::uint64_t& rows) {
             return CheckedMultiply(height, 2, rows);
         case SliceRows::HeightAndEvenHeight:
             return CheckedMultiply(CeilDiv(height, 2), 2, chroma) && CheckedAdd(height, chroma, rows);
-        case SliceRows::HeightAndTwiceHalfHeight:
+        case SliceRows::HeightAndFourHalfHeights:
             return CheckedMultiply(height / 2, 4, chroma) && CheckedAdd(height, chroma, rows);
     }
     return false;
 }
 
 // ---- Views ----------------------------------------------------------------------
+
+// Texture types by view dimension, from 0; dimensions past the end have none.
+constexpr TextureType kShaderResourceViewTypes[] = {
+    TextureType::None,          TextureType::Buffer,      TextureType::Texture1D,       TextureType::Texture1DArray,
+    TextureType::Texture2D,     TextureType::Texture2DArray, TextureType::Texture2DMS,
+    // No type for multisampled 2D arrays: such views are not described.
+    TextureType::None,          TextureType::Texture3D,   TextureType::TextureCube,     TextureType::TextureCubeArray,
+};
+static_assert(std::size(kShaderResourceViewTypes) == D3D12_SRV_DIMENSION_TEXTURECUBEARRAY + 1);
+constexpr TextureType kUnorderedAccessViewTypes[] = {
+    TextureType::None,      TextureType::Buffer,         TextureType::Texture1D, TextureType::Texture1DArray,
+    TextureType::Texture2D, TextureType::Texture2DArray, TextureType::None,      TextureType::None,
+    TextureType::Texture3D,
+};
+static_assert(std::size(kUnorderedAccessViewTypes) == D3D12_UAV_DIMENSION_TEXTURE3D + 1);
+
+template <std::size_t N, class Dimension>
+TextureType TypeOfDimension(const TextureType (&types)[N], Dimension dimension) {
+    const auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(dimension));
+    return index < N ? types[index] : TextureType::None;
+}
 
 // Format and dimension lead both view layouts, so either member reads them.
 std::uint32_t ViewFormat(const DXTexture& texture) { return texture.view.shaderResource.Format; }
@@ -244,30 +265,11 @@ TextureType ResourceDimensionToTextureType(std::uint32_t dimension, std::uint16_
 }
 
 TextureType ViewDimensionToTextureType(D3D12_SRV_DIMENSION dimension) {
-    switch (dimension) {
-        case D3D12_SRV_DIMENSION_BUFFER: return TextureType::Buffer;
-        case D3D12_SRV_DIMENSION_TEXTURE1D: return TextureType::Texture1D;
-        case D3D12_SRV_DIMENSION_TEXTURE1DARRAY: return TextureType::Texture1DArray;
-        case D3D12_SRV_DIMENSION_TEXTURE2D: return TextureType::Texture2D;
-        case D3D12_SRV_DIMENSION_TEXTURE2DARRAY: return TextureType::Texture2DArray;
-        case D3D12_SRV_DIMENSION_TEXTURE2DMS: return TextureType::Texture2DMS;
-        case D3D12_SRV_DIMENSION_TEXTURE3D: return TextureType::Texture3D;
-        case D3D12_SRV_DIMENSION_TEXTURECUBE: return TextureType::TextureCube;
-        case D3D12_SRV_DIMENSION_TEXTURECUBEARRAY: return TextureType::TextureCubeArray;
-        default: return TextureType::None;
-    }
+    return TypeOfDimension(kShaderResourceViewTypes, dimension);
 }
 
 TextureType ViewDimensionToTextureType(D3D12_UAV_DIMENSION dimension) {
-    switch (dimension) {
-        case D3D12_UAV_DIMENSION_BUFFER: return TextureType::Buffer;
-        case D3D12_UAV_DIMENSION_TEXTURE1D: return TextureType::Texture1D;
-        case D3D12_UAV_DIMENSION_TEXTURE1DARRAY: return TextureType::Texture1DArray;
-        case D3D12_UAV_DIMENSION_TEXTURE2D: return TextureType::Texture2D;
-        case D3D12_UAV_DIMENSION_TEXTURE2DARRAY: return TextureType::Texture2DArray;
-        case D3D12_UAV_DIMENSION_TEXTURE3D: return TextureType::Texture3D;
-        default: return TextureType::None;
-    }
+    return TypeOfDimension(kUnorderedAccessViewTypes, dimension);
 }
 
 void GetViewSubresourceRange(const D3D12_UNORDERED_ACCESS_VIEW_DESC& view, std::uint32_t& mipSlice,

@@ -275,6 +275,8 @@ public:
     std::uint32_t kind = 0;
     std::string apiName;
     DXCallArguments callArguments;
+    // GetCallArguments answers null, as for a call the engine keeps no arguments of.
+    bool withoutCallArguments = false;
     std::shared_ptr<const ObjectTable> objects;
 
     // What the per-erg exports answer for this erg.
@@ -293,7 +295,9 @@ public:
     }
     std::uint32_t GetKind() const override { return kind; }
     const char* GetApiName() const override { return apiName.c_str(); }
-    const DXCallArguments* GetCallArguments() const override { return &callArguments; }
+    const DXCallArguments* GetCallArguments() const override {
+        return withoutCallArguments ? nullptr : &callArguments;
+    }
 };
 
 }  // namespace brevane::standin
