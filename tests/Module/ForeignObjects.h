@@ -21,7 +21,7 @@ namespace ModuleTest {
 // The path a foreign frame file reports.
 inline constexpr const char kForeignPath[] = "host:own-frame";
 
-class ForeignFrameFile final : public IFrameFile {
+class CountingFrameFile : public IFrameFile {
 public:
     ApiInfo GetApiInfo() const override { ++calls; return ApiInfo{ApiInfo::DirectX, 12, 0, false}; }
     const DefaultFrameRecord* GetDefaultFrameRecord() const override { ++calls; return &m_record; }
@@ -41,6 +41,8 @@ private:
     DefaultFrameRecord m_record;
     std::vector<std::shared_ptr<IDXApiCall>> m_calls;
 };
+
+class ForeignFrameFile final : public CountingFrameFile {};
 
 class ForeignStateManager final : public np::IStateManager {
 public:
@@ -125,3 +127,11 @@ private:
 };
 
 }  // namespace ModuleTest
+
+namespace ostrum::qel {
+
+// A host class that bears the name of the module's frame file: the module
+// must not take it for its own, whatever its runtime compares type names by.
+class FrameFile final : public ModuleTest::CountingFrameFile {};
+
+}  // namespace ostrum::qel

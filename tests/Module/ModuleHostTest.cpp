@@ -52,6 +52,18 @@ TEST_F(ModuleHost, ForeignStateManagerIsNotInitialised) {
     EXPECT_EQ(device->GetDeviceInfo()->info_text, "stand-in GPU");
 }
 
+// A state manager over a host frame file that bears the frame file's class
+// name initialises, searches and overrides without ever calling it.
+TEST_F(ModuleHost, StateManagerLeavesAFrameFileOfTheSameNameUncalled) {
+    const auto impostor = std::make_shared<ostrum::qel::FrameFile>();
+    std::shared_ptr<np::IStateManager> manager;
+    ASSERT_EQ(factory->CreateStateManager(impostor, manager, nullptr), error::Ok);
+    ASSERT_NE(CreatePlayback(impostor, manager), nullptr);
+    manager->SetProgramOverride(ShaderKey{}, {ApiRange{1, 0, 4}}, "text", 0);
+    EXPECT_FALSE(manager->GetProgramForRange(ApiRange{1, 0, 4}).valid);
+    EXPECT_EQ(impostor->calls, 0);
+}
+
 TEST_F(ModuleHost, DeviceInformationSurvivesLaterFailedPlaybacks) {
     const auto first = CreatePlayback();
     ASSERT_NE(device->GetDeviceInfo(), nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
+#include "CapturePlayback/DX12/playback/skorne/playback/ModuleObject.h"
 
 #include <IFrameFile.h>
 
@@ -14,7 +15,7 @@ namespace ostrum::qel {
 class FrameFileLock {
 public:
     explicit FrameFileLock(const std::weak_ptr<IFrameFile>& frameFile)
-        : m_owner(frameFile.lock()), m_frameFile(dynamic_cast<FrameFile*>(m_owner.get())) {}
+        : m_owner(frameFile.lock()), m_frameFile(AsModuleObject<FrameFile>(m_owner.get())) {}
 
     explicit operator bool() const { return m_frameFile != nullptr; }
     FrameFile* operator->() const { return m_frameFile; }
