@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <atomic>
 #include <typeinfo>
 
 namespace {
@@ -51,10 +52,32 @@ std::int64_t MonotonicNanoseconds() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+namespace {
+
+// The line is the slot's completion mark, shared with the writer of whichever
+// module made the log.
+void PublishLine(CLogRecord& record, std::uint32_t line) {
+    std::atomic_ref<std::uint32_t>(record.line).store(line, std::memory_order_release);
+}
+
+// Any line but 0 completes a slot; an empty file text keeps it from being written.
+constexpr std::uint32_t kDroppedRecordLine = 1;
+
+void PublishDropped(CLogRecord& record) {
+    record.file.clear();
+    PublishLine(record, kDroppedRecordLine);
+}
+
+}  // namespace
+
 void CLogRecord::Fill(CLogRecord* record, const char* component, const char* kind, const char* function,
                       const char* file, std::uint32_t line, const std::string& message, int* mute_token) {
+    if (!file || !*file || line == 0) {
+        PublishDropped(*record);
+        return;
+    }
     try {
-        record->file = file ? file : "";
+        record->file = file;
         record->timestamp = MonotonicNanoseconds();
         record->thread_id = CurrentThreadId();
         record->kind = kind ? kind : "";
@@ -64,13 +87,16 @@ void CLogRecord::Fill(CLogRecord* record, const char* component, const char* kin
     } catch (...) {
         // The writer waits for every reserved slot: one that can take no copy
         // is handed back as a record without a file, which is never written.
-        record->file.clear();
-        record->m_complete.store(true, std::memory_order_release);
+        PublishDropped(*record);
         throw;
     }
     record->mute_token = mute_token;
-    record->line = line;
-    record->m_complete.store(true, std::memory_order_release);
+    PublishLine(*record, line);
+}
+
+bool CLogRecord::IsComplete() const {
+    // Only the slot's own storage is read through the reference.
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(line)).load(std::memory_order_acquire) != 0;
 }
 
 void CLogRecord::Clear() {
@@ -78,6 +104,5 @@ void CLogRecord::Clear() {
     constexpr std::size_t kKeptMessageCapacity = 4096;
     if (message.capacity() > kKeptMessageCapacity) std::string().swap(message);
     file.clear();
-    line = 0;
-    m_complete.store(false, std::memory_order_relaxed);
+    std::atomic_ref<std::uint32_t>(line).store(0, std::memory_order_relaxed);
 }

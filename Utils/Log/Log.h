@@ -1,8 +1,9 @@
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 class CLogRecord;
@@ -47,18 +48,22 @@ public:
     bool IsEnabled(const char*, const char*, const char*, const char*) override { return false; }
 };
 
-// One record slot of the shared log. Slots are built once and reused, so their
-// texts keep their storage. A reserved slot belongs to its producer until Fill
-// marks it complete; the writer alone then reads and frees it.
+// One record slot of the shared log. The log may belong to another module, so
+// the slot is exactly these nine fields, and a slot is complete once its line
+// is stored (last, with release; read with acquire). Slots are built once and
+// reused, so their texts keep their storage. A reserved slot belongs to its
+// producer until it is complete; the writer alone then reads and empties it.
 class CLogRecord {
 public:
-    // Fills a reserved slot and publishes it to the writer. A null text is
-    // stored as empty; a record without a file text is dropped unwritten, and
-    // so is one whose texts could not be copied, before the failure passes on.
+    // Fills a reserved slot and publishes it. A null text is stored as empty.
+    // A record that cannot be written, being without a file text or a line
+    // (line 0 could never mark it complete), is published empty: it completes
+    // and is dropped unwritten. So is one whose texts could not be copied,
+    // before the failure passes on.
     static void Fill(CLogRecord* record, const char* component, const char* kind, const char* function,
                      const char* file, std::uint32_t line, const std::string& message, int* mute_token);
 
-    bool IsComplete() const { return m_complete.load(std::memory_order_acquire); }
+    bool IsComplete() const;
     // Returns the slot to its empty state; the writer's call after reading it.
     void Clear();
 
@@ -72,10 +77,19 @@ public:
     std::int64_t timestamp = 0;
     std::string message;
     int* mute_token = nullptr;
-
-private:
-    std::atomic<bool> m_complete{false};
 };
+
+static_assert(std::is_standard_layout_v<CLogRecord>);
+static_assert(sizeof(CLogRecord) == 192);
+static_assert(offsetof(CLogRecord, file) == 0);
+static_assert(offsetof(CLogRecord, line) == 32);
+static_assert(offsetof(CLogRecord, function) == 40);
+static_assert(offsetof(CLogRecord, kind) == 72);
+static_assert(offsetof(CLogRecord, component) == 104);
+static_assert(offsetof(CLogRecord, thread_id) == 136);
+static_assert(offsetof(CLogRecord, timestamp) == 144);
+static_assert(offsetof(CLogRecord, message) == 152);
+static_assert(offsetof(CLogRecord, mute_token) == 184);
 
 // Nanoseconds of the monotonic clock.
 std::int64_t MonotonicNanoseconds();

@@ -1,5 +1,6 @@
 // The file side of the shared log: folder, log files, rotation, clean-up and
-// the filter file. Lines end with "\n" and the byte count is the bytes written.
+// the filter file. Lines end with "\n", their only line break, and the byte
+// count is the bytes written.
 // Lines gather in memory and reach the file at the end of every flush, when a
 // batch is full and before a file is closed, so a flush costs a few writes
 // instead of one per line.
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -106,15 +106,67 @@ bool DeleteUnlessLocked(const std::string& path) {
     return deleted;
 }
 
+// The text of a regular file, or nothing when the path names anything else
+// (a link is not followed, a FIFO or device not waited on) or a read fails.
+// Reads no more than the size the file had when opened.
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (handle < 0) return std::nullopt;
+    std::optional<std::string> text;
+    struct stat status {};
+    if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
+        text.emplace(static_cast<std::size_t>(status.st_size), '\0');
+        std::size_t done = 0;
+        while (done < text->size()) {
+            const ssize_t count = read(handle, text->data() + done, text->size() - done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) {
+                text.reset();
+                break;
+            }
+            if (count == 0) break;
+            done += static_cast<std::size_t>(count);
+        }
+        if (text) text->resize(done);
+    }
+    close(handle);
+    return text;
+}
+
+// Replaces folder + name with the text through a new file in the folder, so
+// that the old file stays as it was unless every byte of the new one was
+// written. Anything the name pointed to (a link's target) is left alone.
+bool ReplaceFileContents(const std::string& folder, const std::string& name, const std::string& text) {
+    // One writer per process at a time holds the folder; a name left by a
+    // process of the same id that died is stale.
+    const std::string temporary = folder + "." + name + "." + std::to_string(getpid()) + ".tmp";
+    unlink(temporary.c_str());
+    const int handle = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle < 0) return false;
+    const bool whole = WriteAll(handle, text) == text.size();
+    const bool closed = close(handle) == 0;
+    if (whole && closed && rename(temporary.c_str(), (folder + name).c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
 }  // namespace
 
 CLogInterface& CLog::SetFolder(const std::string& folder) {
     std::string stored = folder;
     OS_UTILS::NormalizeSlashes(stored);
-    if (stored.empty() || stored.back() != '/') stored.push_back('/');
+    if (stored.empty()) {
+        // "" is no folder, not the root: its creation fails and reports it.
+        OS_UTILS::MakeDirectory(stored);
+        return *this;
+    }
+    if (stored.back() != '/') stored.push_back('/');
     OS_UTILS::MakeDirectory(stored);
     CScopedLock guard(m_fileLock);
-    if (stored != m_folder) CloseFile();
+    if (stored != m_folder) {
+        CloseFile();
+        m_filterStale = true;
+    }
     m_folder = std::move(stored);
     ReloadDisabledSources();
     return *this;
@@ -133,39 +185,43 @@ std::uint32_t CLog::WriteLine(const std::string& line) {
     }
     m_pending.append(line);
     m_bytesWritten += line.size();
-    if (m_pending.size() >= kPendingBytes && !WritePending()) return 0;
-    if (m_file >= 0 && m_bytesWritten > FileByteLimit()) {
-        const bool written = WritePending();
-        CloseFile();
-        return written ? 1 : 0;
-    }
+    if (m_pending.size() >= kPendingBytes) WritePending();
+    if (m_file >= 0 && m_bytesWritten > FileByteLimit()) CloseFile();
     return 1;
 }
 
-bool CLog::WritePending() {
-    if (m_file < 0 || m_pending.empty()) return true;
-    const std::uint64_t whole = m_bytesWritten - m_pending.size();
-    const std::size_t written = WriteAll(m_file, m_pending);
-    const std::size_t unwritten = m_pending.size() - written;
+void CLog::WritePending() {
+    if (m_file < 0 || m_pending.empty()) return;
+    const std::uint64_t batch_start = m_bytesWritten - m_pending.size();
+    const std::size_t reached = WriteAll(m_file, m_pending);
+    const bool whole = reached == m_pending.size();
+    if (!whole) {
+        // Every line ends with its only line break, so the lines after the
+        // last break that reached the file are the ones lost.
+        const std::size_t last_break = reached == 0 ? std::string::npos : m_pending.rfind('\n', reached - 1);
+        const std::size_t kept = last_break == std::string::npos ? 0 : last_break + 1;
+        auto lost = static_cast<std::uint64_t>(
+            std::count(m_pending.begin() + static_cast<std::ptrdiff_t>(kept), m_pending.end(), '\n'));
+        // A new file's first batch starts with the header, which is no record.
+        if (batch_start == 0 && kept == 0) --lost;
+        m_lostLines.fetch_add(lost, std::memory_order_relaxed);
+        m_bytesWritten = batch_start + kept;
+        // A file that cannot be cut keeps its torn tail; it is closed all the same.
+        static_cast<void>(ftruncate(m_file, static_cast<off_t>(m_bytesWritten)) == 0);
+    }
     m_pending.clear();
     // Kept for the next batch, unless a huge line grew it.
     if (m_pending.capacity() > 4 * kPendingBytes) std::string().swap(m_pending);
-    if (unwritten == 0) return true;
-    // The file took only part of the batch (disk full, size limit): it is cut
-    // back to its whole lines and closed, so the next line starts a new file
-    // with a header instead of being glued to a torn line.
-    if (whole == 0) {
-        unlink((m_folder + m_fileName).c_str());
-        close(m_file);
-        m_file = -1;
-        m_bytesWritten = 0;
-        SaveDisabledSources();
-        return false;
+    if (whole) return;
+    // The file is closed, so that the next line starts a new one with a header
+    // instead of being glued to a torn line; one left without a line is no log file.
+    if (m_bytesWritten > 0) {
+        CloseFile();
+        return;
     }
-    // A file that cannot be cut keeps its torn tail; it is closed all the same.
-    static_cast<void>(ftruncate(m_file, static_cast<off_t>(whole)) == 0);
-    CloseFile();
-    return false;
+    unlink((m_folder + m_fileName).c_str());
+    close(m_file);
+    m_file = -1;
 }
 
 void CLog::WritePendingLines() {
@@ -213,9 +269,9 @@ bool CLog::OpenNewFile() {
 }
 
 void CLog::CloseFile() {
-    if (m_file < 0) return;
+    WritePending();
     // A write that fails closes the file itself.
-    if (!WritePending()) return;
+    if (m_file < 0) return;
     // Renamed while the lock is still held.
     RenameNoReplace(m_folder + m_fileName, m_folder + ClosedLogFileName(m_fileName));
     close(m_file);
@@ -236,17 +292,17 @@ void CLog::CleanupFolder(const std::string& folder, std::uint64_t budget_bytes, 
     }
 }
 
-void CLog::LoadDisabledSources() {
-    const std::string path = m_folder + kFilterFileName;
-    // Anything but a regular file of that name cannot be read as a filter.
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-    std::ifstream file(path);
-    if (!file) return;
-    const SourceTables listed = ParseDisabledSources(file);
-    if (file.bad()) return;
-    CScopedLock guard(m_lock);
-    if (MergeDisabledSources({&m_kinds, &m_files, &m_functions, &m_components}, listed)) BumpGeneration();
+bool CLog::LoadDisabledSources() {
+    std::optional<std::string> text = ReadRegularFile(m_folder + kFilterFileName);
+    if (!text) return false;
+    // Read every idle period and nearly always unchanged: worth a comparison.
+    if (*text == m_filterText) return true;
+    SourceTables listed = ParseDisabledSources(*text);
+    ApplySourceChanges(ListingChanges(m_listed, listed));
+    m_listed = std::move(listed);
+    m_filterText = std::move(*text);
+    m_filterStale = true;
+    return true;
 }
 
 void CLog::ReloadDisabledSources() {
@@ -260,23 +316,37 @@ void CLog::ReloadDisabledSources() {
     }
 }
 
+bool CLog::TakeEnteredNames() {
+    std::array<std::deque<std::string>, 4> entered;
+    {
+        CScopedLock guard(m_lock);
+        entered.swap(m_entered);
+    }
+    bool any = false;
+    for (std::size_t section = 0; section < entered.size(); ++section) {
+        any |= !entered[section].empty();
+        for (std::string& name : entered[section]) m_seen[section].push_back(std::move(name));
+    }
+    return any;
+}
+
 void CLog::SaveDisabledSources() {
     try {
         CScopedLock guard(m_fileLock);
         if (m_folder.empty()) return;
         CFileLock folder_lock(m_folder, true);
         if (!folder_lock.IsLocked()) return;
-        LoadDisabledSources();
-        SourceTables snapshot;
-        {
-            CScopedLock tables(m_lock);
-            snapshot = {m_kinds, m_files, m_functions, m_components};
-        }
-        const std::string text = FormatDisabledSources(snapshot);
-        const int handle = open((m_folder + kFilterFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (handle < 0) return;
-        WriteAll(handle, text);
-        close(handle);
+        // A name taken by anything but a regular file, or a file that cannot
+        // be read, is the user's: it is left as it is.
+        struct stat status {};
+        const bool absent = lstat((m_folder + kFilterFileName).c_str(), &status) != 0 && errno == ENOENT;
+        if (!absent && !(S_ISREG(status.st_mode) && LoadDisabledSources())) return;
+        if (TakeEnteredNames()) m_filterStale = true;
+        if (!absent && !m_filterStale) return;
+        std::string text = FormatDisabledSources(m_seen, m_listed);
+        if ((absent || text != m_filterText) && !ReplaceFileContents(m_folder, kFilterFileName, text)) return;
+        m_filterText = std::move(text);
+        m_filterStale = false;
     } catch (const std::exception&) {
         // A folder that is missing now is looked at again next time.
     }

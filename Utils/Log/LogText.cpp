@@ -27,18 +27,37 @@ std::string_view PrintBounded(std::array<char, Size>& buffer, const char* format
 // Cuts the texts to fit `room` characters together: the shorter ones stay
 // whole and the longer ones share what is left evenly.
 template <std::size_t Count>
-std::array<std::string_view, Count> FitWithin(const std::array<const std::string*, Count>& texts, std::size_t room) {
+std::array<std::string_view, Count> FitWithin(const std::array<std::string_view, Count>& texts, std::size_t room) {
     std::array<std::size_t, Count> order{};
     for (std::size_t i = 0; i < Count; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return texts[a]->size() < texts[b]->size(); });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return texts[a].size() < texts[b].size(); });
     std::array<std::string_view, Count> fitted{};
     for (std::size_t placed = 0; placed < Count; ++placed) {
         const std::size_t index = order[placed];
-        const std::size_t taken = std::min(texts[index]->size(), room / (Count - placed));
-        fitted[index] = std::string_view(texts[index]->data(), taken);
-        room -= taken;
+        fitted[index] = texts[index].substr(0, room / (Count - placed));
+        room -= fitted[index].size();
     }
     return fitted;
+}
+
+constexpr std::string_view kLineBreaking = "\t\n\r";
+
+// Tabs and line breaks become "\t", "\n" and "\r", so that a text stays in
+// its column of its line; back slashes are kept as they are.
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (std::size_t at; (at = text.find_first_of(kLineBreaking)) != std::string_view::npos;
+         text.remove_prefix(at + 1)) {
+        out.append(text.substr(0, at));
+        out.append(text[at] == '\t' ? "\\t" : text[at] == '\n' ? "\\n" : "\\r");
+    }
+    out.append(text);
+}
+
+std::string Escaped(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    AppendEscaped(escaped, text);
+    return escaped;
 }
 
 }  // namespace
@@ -55,12 +74,16 @@ std::string FormatLogLine(const CLogRecord& record, std::int64_t start_nanosecon
 
     // Two tabs separate function, component and kind; the parts hold the others.
     const std::size_t room = kMaxFormattedPart - line_part.size() - tail_part.size() - 2;
-    const auto [function, component, kind] = FitWithin<3>({&record.function, &record.component, &record.kind}, room);
+    const std::string names[] = {Escaped(record.function), Escaped(record.component), Escaped(record.kind)};
+    const auto [function, component, kind] = FitWithin<3>({names[0], names[1], names[2]}, room);
 
     std::string line;
     line.reserve(record.file.size() + kMaxFormattedPart + record.message.size() + 1);
-    line.append(record.file).append(line_part).append(function).append(1, '\t').append(component);
-    line.append(1, '\t').append(kind).append(tail_part).append(record.message).append(1, '\n');
+    AppendEscaped(line, record.file);
+    line.append(line_part).append(function).append(1, '\t').append(component);
+    line.append(1, '\t').append(kind).append(tail_part);
+    AppendEscaped(line, record.message);
+    line.append(1, '\n');
     return line;
 }
 

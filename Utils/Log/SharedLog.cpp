@@ -35,33 +35,67 @@ CLogRecord* CLog::AllocateRecord(int* mute_token) {
     return record;
 }
 
-namespace {
+SourceTableRefs CLog::Tables() { return {&m_kinds, &m_files, &m_functions, &m_components}; }
 
-int EnterSource(CLogInterface::SourceTable& table, const char* name) {
-    return table.try_emplace(name ? name : "", 0).first->second;
-}
-
-// The writer's lookup: the record's own text, copied only for a new name.
-int EnterSource(CLogInterface::SourceTable& table, const std::string& name) {
+int CLog::EnterSource(std::size_t section, const std::string& name) {
+    CLogInterface::SourceTable& table = *Tables()[section];
     if (const auto found = table.find(name); found != table.end()) return found->second;
-    return table.emplace(name, 0).first->second;
+    table.emplace(name, 0);
+    m_entered[section].push_back(name);
+    return 0;
 }
 
-}  // namespace
+void CLog::LockTablesForProducer() {
+    if (m_lock.TryLock()) return;
+    m_waitingProducers.fetch_add(1, std::memory_order_relaxed);
+    m_lock.Lock();
+    m_waitingProducers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void CLog::LetWaitingProducersIn() const {
+    // The lock is not fair: the writer would mostly take it straight back.
+    constexpr auto kLongestHandOver = std::chrono::milliseconds(2);
+    const auto until = std::chrono::steady_clock::now() + kLongestHandOver;
+    while (m_waitingProducers.load(std::memory_order_relaxed) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
+void CLog::ApplySourceChanges(const std::vector<SourceChange>& changes) {
+    // Small enough that a producer waits no longer than a few lookups.
+    constexpr std::size_t kChangesPerLock = 256;
+    for (std::size_t begin = 0; begin < changes.size(); begin += kChangesPerLock) {
+        const std::size_t end = std::min(changes.size(), begin + kChangesPerLock);
+        {
+            CScopedLock guard(m_lock);
+            for (std::size_t i = begin; i < end; ++i) {
+                const SourceChange& change = changes[i];
+                const auto [entry, inserted] = Tables()[change.section]->try_emplace(*change.name, change.state);
+                if (inserted)
+                    m_entered[change.section].push_back(*change.name);
+                else
+                    entry->second = change.state;
+            }
+        }
+        LetWaitingProducersIn();
+    }
+    if (!changes.empty()) BumpGeneration();
+}
 
 bool CLog::IsEnabled(const char* component, const char* kind, const char* function, const char* file) {
-    CScopedLock guard(m_lock);
-    const bool kind_on = EnterSource(m_kinds, kind) == 0;
-    const bool file_on = EnterSource(m_files, file) == 0;
-    const bool function_on = EnterSource(m_functions, function) == 0;
-    const bool component_on = EnterSource(m_components, component) == 0;
-    return kind_on && file_on && function_on && component_on;
+    const std::string names[] = {kind ? kind : "", file ? file : "", function ? function : "",
+                                 component ? component : ""};
+    LockTablesForProducer();
+    CScopedLock guard(m_lock, std::adopt_lock);
+    bool enabled = true;
+    for (std::size_t section = 0; section < std::size(names); ++section)
+        enabled &= EnterSource(section, names[section]) == 0;
+    return enabled;
 }
 
 bool CLog::IsRecordEnabled(const CLogRecord& record) {
     CScopedLock guard(m_lock);
-    const int states[] = {EnterSource(m_kinds, record.kind), EnterSource(m_files, record.file),
-                          EnterSource(m_functions, record.function), EnterSource(m_components, record.component)};
+    const int states[] = {EnterSource(0, record.kind), EnterSource(1, record.file), EnterSource(2, record.function),
+                          EnterSource(3, record.component)};
     for (const int state : states) {
         if (state != 2) continue;
         if (record.mute_token)
@@ -93,21 +127,13 @@ void CLog::Run() {
 void CLog::Flush() {
     const std::size_t swapped_out = m_active.load(std::memory_order_relaxed);
     m_active.store(1 - swapped_out, std::memory_order_release);
-    CLogRecordBuffer& buffer = m_buffers[swapped_out];
-    std::uint32_t written = 0;
-    std::size_t consumed = 0;
-    // Producers that read the index before the swap may still reserve here;
-    // the buffer is reset only once every slot handed out has been emptied.
-    do {
-        for (const std::size_t reserved = buffer.Reserved(); consumed < reserved; ++consumed) {
-            CLogRecord& record = buffer[consumed];
-            while (!record.IsComplete()) std::this_thread::yield();
-            written += Consume(record);
-            record.Clear();
-        }
-    } while (!buffer.TryReset(consumed));
+    const std::uint64_t lost_before = LostLines();
+    std::uint64_t written = 0;
+    const std::size_t abandoned = m_buffers[swapped_out].Drain(
+        [&](const CLogRecord& record) { written += Consume(record); }, kSlotPatience);
+    m_abandonedSlots.fetch_add(abandoned, std::memory_order_relaxed);
     WritePendingLines();
-    if (written == 0) ReloadDisabledSources();
+    if (written <= LostLines() - lost_before) ReloadDisabledSources();
 }
 
 std::uint32_t CLog::Consume(const CLogRecord& record) {

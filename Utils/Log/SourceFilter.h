@@ -3,24 +3,39 @@
 #include "Utils/Log/Log.h"
 
 #include <array>
-#include <istream>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The source tables in filter-file section order: kind, file, function, component.
 using SourceTables = std::array<CLogInterface::SourceTable, 4>;
 using SourceTableRefs = std::array<CLogInterface::SourceTable*, 4>;
+// The names of each section, in the order they were first seen.
+using SourceNames = std::array<std::vector<std::string>, 4>;
 
-// The entries of a filter file. Before the first "-" line and after the fourth
-// section lines are ignored; empty and "#" lines are skipped; "$name" lists a
-// name with state 1 and a bare name disables it (state 2). A line may end with
-// "\r", which is not part of the name. Commented names are not listed.
-SourceTables ParseDisabledSources(std::istream& text);
+// The names a filter file lists, with their states. Before the first "-" line
+// and after the fourth section lines are ignored; empty and "#" lines are
+// skipped; "$name" lists a name with state 1 and a bare name disables it
+// (state 2). A line may end with "\r", which is not part of the name.
+SourceTables ParseDisabledSources(std::string_view text);
 
 // The filter file text: two comment lines, then per section the separator and
-// each name of the table in the table's order, "#" for state 0, "$" for 1 and
-// bare for 2. Lines end with "\n".
-std::string FormatDisabledSources(const SourceTables& tables);
+// each name of `names` in order, "#" for state 0, "$" for 1 and bare for 2,
+// the state being the one `listed` gives (0 when it lists none). Lines end
+// with "\n". A name that would not read back as itself with its state is left
+// out: one holding a line break or ending in "\r", and a disabled one that is
+// empty or starts with "#", "$" or "-".
+std::string FormatDisabledSources(const SourceNames& names, const SourceTables& listed);
 
-// Gives every name of `tables` the state `file` gives it (0 when the file does
-// not list it) and adds the names only the file lists. True when a state changed.
-bool MergeDisabledSources(const SourceTableRefs& tables, const SourceTables& file);
+// One name's new state.
+struct SourceChange {
+    std::size_t section;
+    const std::string* name;  // into the tables the change was made from
+    int state;
+};
+
+// The changes that take the tables from the listing `before` to `after`:
+// names `after` no longer lists return to 0, and names it lists take their
+// state where it differs.
+std::vector<SourceChange> ListingChanges(const SourceTables& before, const SourceTables& after);

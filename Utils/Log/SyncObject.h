@@ -1,7 +1,9 @@
 #pragma once
 
+#include <semaphore.h>
+
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 // A lock.
@@ -17,6 +19,7 @@ class CCriticalSection final : public ISyncObject {
 public:
     void Lock() override { m_mutex.lock(); }
     void Unlock() override { m_mutex.unlock(); }
+    bool TryLock() { return m_mutex.try_lock(); }
 
 private:
     std::recursive_mutex m_mutex;
@@ -29,6 +32,8 @@ public:
         m_object->Lock();
         m_locked = true;
     }
+    // Takes over a lock the caller holds.
+    CScopedLock(ISyncObject& object, std::adopt_lock_t) : m_object(&object), m_locked(true) {}
     CScopedLock(const CScopedLock&) = delete;
     CScopedLock& operator=(const CScopedLock&) = delete;
     ~CScopedLock() {
@@ -43,12 +48,18 @@ private:
 // An event that stays signalled until one wait consumes it.
 class CAutoResetEvent {
 public:
+    CAutoResetEvent();
+    CAutoResetEvent(const CAutoResetEvent&) = delete;
+    CAutoResetEvent& operator=(const CAutoResetEvent&) = delete;
+    ~CAutoResetEvent();
+
+    // Never blocks, whatever the waiting thread does.
     void Signal();
     // True when signalled within the period, which also resets the event.
     bool WaitFor(std::chrono::milliseconds period);
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_signalled = false;
+    // Posted once per change to signalled, so it counts at most one.
+    sem_t m_semaphore;
+    std::atomic<bool> m_signalled{false};
 };

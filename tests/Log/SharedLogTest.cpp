@@ -1,6 +1,8 @@
 #include "Utils/Log/SharedLog.h"
 
+#include "StandIns/TestHost/TestHost.h"
 #include "Utils/Log/FileLock.h"
+#include "Utils/Log/LogRecordBuffer.h"
 #include "Utils/Log/LogText.h"
 #include "Utils/Log/ThreadObject.h"
 #include "tests/Log/LogTestSupport.h"
@@ -128,10 +130,12 @@ struct SpecialRecordCase {
 
 class SpecialRecordTest : public SharedLogTest, public testing::WithParamInterface<SpecialRecordCase> {};
 
-TEST_P(SpecialRecordTest, NeitherHangsTheWriterNorLosesTheNextRecord) {
-    StartLog();
+TEST_P(SpecialRecordTest, NeitherHoldsTheWriterNorLosesTheNextRecord) {
+    StartLog(std::chrono::milliseconds(5));
     ASSERT_TRUE(Emit(*m_log, "special", nullptr, GetParam().file, GetParam().line));
     ASSERT_TRUE(Emit(*m_log, "after"));
+    ASSERT_TRUE(WaitUntil([&] { return !Messages().empty() && Messages().back() == "after"; }));
+    EXPECT_EQ(m_log->AbandonedSlots(), 0u) << "the special record completed its slot";
     StopLog();
     const auto messages = Messages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "special"), GetParam().written ? 1 : 0);
@@ -141,7 +145,7 @@ TEST_P(SpecialRecordTest, NeitherHangsTheWriterNorLosesTheNextRecord) {
 INSTANTIATE_TEST_SUITE_P(Cases, SpecialRecordTest,
                          testing::Values(SpecialRecordCase{"NullFile", nullptr, 5, false},
                                          SpecialRecordCase{"EmptyFile", "", 5, false},
-                                         SpecialRecordCase{"LineZero", "zero.cpp", 0, true}),
+                                         SpecialRecordCase{"LineZero", "zero.cpp", 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SharedLogTest, OverLongTextsAreBoundedOrWrittenWholeAndLaterRecordsSurvive) {
@@ -210,6 +214,65 @@ TEST_F(SharedLogTest, FailedWriteKeepsWholeLinesAndTheNextLineStartsAFreshFile) 
     }
 }
 
+TEST_F(SharedLogTest, BatchCutShortKeepsItsWholeLinesInTheFileAndCountsTheRestLost) {
+    StartLog(kNeverIdle);
+    constexpr int kRecords = CLogRecordBuffer::kWakeCount + 1;  // one batch, written when the last wakes the writer
+    {
+        FileSizeLimit limit(4096);
+        for (int i = 0; i < kRecords; ++i) ASSERT_TRUE(Emit(*m_log, "record " + std::to_string(i) + std::string(60, '.')));
+        ASSERT_TRUE(WaitUntil([&] { return m_log->LostLines() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return ListFiles(m_folder.path(), ".last.tsv").empty(); })) << "closed";
+    }
+    const auto names = ListFiles(m_folder.path(), ".tsv");
+    ASSERT_EQ(names.size(), 1u) << "the file its first batch reached stays";
+    const std::string text = ReadFile(m_folder.path() + names[0]);
+    EXPECT_LE(text.size(), 4096u);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "no torn line";
+    const auto lines = SplitLines(text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kHeaderLine);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(SplitColumns(lines[i]).back(), "record " + std::to_string(i - 1) + std::string(60, '.'));
+    EXPECT_EQ(m_log->LostLines(), static_cast<std::uint64_t>(kRecords) - (lines.size() - 1));
+
+    ASSERT_TRUE(Emit(*m_log, "after"));
+    StopLog();
+    EXPECT_EQ(ListFiles(m_folder.path(), ".tsv").size(), 2u);
+    EXPECT_EQ(Messages().back(), "after");
+}
+
+TEST_F(SharedLogTest, TabsAndLineBreaksInAnyTextKeepOneLineOfSevenColumnsPerRecord) {
+    StartLog();
+    ASSERT_TRUE(Emit(*m_log, "one\ntwo\tthree\r\nfour", nullptr, "dir\tname\n.cpp", 3, "ns::F\n\tG", "To\rlk",
+                     "ERR\tOR"));
+    ASSERT_TRUE(Emit(*m_log, "next"));
+    StopLog();
+    const auto lines = RecordLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(SplitColumns(lines[0]), ElementsAre("dir\\tname\\n.cpp(3):", "ns::F\\n\\tG", "To\\rlk",
+                                                    "ERR\\tOR", testing::_, testing::_, "one\\ntwo\\tthree\\r\\nfour"));
+    EXPECT_EQ(SplitColumns(lines[1]).back(), "next");
+}
+
+TEST_F(SharedLogTest, EmptyFolderIsRefusedAsUncreatableAndTheLogKeepsItsFolder) {
+    StartLog();
+    ASSERT_TRUE(Emit(*m_log, "before"));
+    ASSERT_TRUE(WaitUntil([&] { return !RecordLines().empty(); }));
+    const auto root_files = ListFiles("/", "");
+    {
+        TestHost::AlertCapture alerts;
+        m_log->SetFolder("");
+        EXPECT_THAT(alerts.Messages(),
+                    ElementsAre(testing::StartsWith("::internal::unconditional_alert(): Failed to create directory: ")));
+    }
+    ASSERT_TRUE(Emit(*m_log, "after"));
+    m_log->SaveDisabledSources();
+    StopLog();
+    EXPECT_THAT(Messages(), ElementsAre("before", "after"));
+    EXPECT_EQ(ListFiles("/", ""), root_files) << "nothing written or deleted in the root";
+}
+
 TEST_F(SharedLogTest, DestroyingWritesEveryCompleteRecordOfBothBuffers) {
     StartLog(kNeverIdle);
     // The 501st reservation wakes the writer, which swaps buffers; the rest
@@ -231,26 +294,33 @@ TEST_F(SharedLogTest, The501stReservationWakesTheWriterAtOnce) {
     EXPECT_TRUE(WaitUntil([&] { return RecordLines().size() == 501; }));
 }
 
-TEST_F(SharedLogTest, AReservedButUnfilledSlotHoldsTheWriterAndIsNeverHandedOutAgain) {
-    StartLog(kNeverIdle);
+TEST_F(SharedLogTest, AReservedButUnfilledSlotIsSetAsideNeverHandedOutAgainAndWrittenOnceFilled) {
+    StartLog(std::chrono::milliseconds(5));
     CLogRecord* held = m_log->AllocateRecord(nullptr);
     ASSERT_NE(held, nullptr);
-    // Past the wake count, so the writer swaps and meets the unfilled slot.
-    std::set<CLogRecord*> handed_out{held};
     int accepted = 0;
-    for (int i = 0; i < 3000; ++i) {
-        CLogRecord* record = m_log->AllocateRecord(nullptr);
-        if (!record) continue;
-        EXPECT_TRUE(handed_out.insert(record).second) << "slot handed out twice";
-        CLogRecord::Fill(record, "Tolk", "ERROR", "f", "burst.cpp", 1, "burst " + std::to_string(i), nullptr);
-        ++accepted;
+    auto burst = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            CLogRecord* record = m_log->AllocateRecord(nullptr);
+            if (!record) continue;
+            EXPECT_NE(record, held) << "the held slot was handed out again";
+            CLogRecord::Fill(record, "Tolk", "ERROR", "f", "burst.cpp", 1, "burst", nullptr);
+            ++accepted;
+        }
+    };
+    burst(100);
+    ASSERT_TRUE(WaitUntil([&] { return m_log->AbandonedSlots() == 1; })) << "the writer still waits";
+    ASSERT_TRUE(WaitUntil([&] { return RecordLines().size() == static_cast<std::size_t>(accepted); }));
+    // Many rounds of both buffers pass while the slot stays held.
+    for (int round = 0; round < 20; ++round) {
+        burst(900);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_LT(accepted, 3000) << "both buffers filled up while the writer waited";
     CLogRecord::Fill(held, "Tolk", "ERROR", "f", "held.cpp", 1, "held", nullptr);
     StopLog();
     const auto messages = Messages();
     EXPECT_EQ(messages.size(), static_cast<std::size_t>(accepted + 1));
-    EXPECT_EQ(messages.front(), "held");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "held"), 1);
 }
 
 TEST_F(SharedLogTest, ZeroBudgetPutsEveryLineInAFileOfItsOwnAndDeletesTheOlderOnes) {
@@ -542,8 +612,93 @@ INSTANTIATE_TEST_SUITE_P(
                           const char garbage[] = "\0\xff-\n\x01\x02\n$\n-\n-\n-\n-\nz";
                           WriteFile(path, std::string(garbage, sizeof(garbage) - 1));
                       }},
-        BadFilterCase{"HugeLine", [](const std::string& path) { WriteFile(path, "-\n" + std::string(1 << 20, 'h')); }},
-        BadFilterCase{"Directory", [](const std::string& path) { boost::filesystem::create_directories(path); }}),
+        BadFilterCase{"HugeLine", [](const std::string& path) { WriteFile(path, "-\n" + std::string(1 << 20, 'h')); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The filter file's name taken by something that is not a regular file.
+struct TakenNameCase {
+    const char* name;
+    // Makes the entry at the path; `outside` is a file beyond the folder.
+    std::function<void(const std::string& path, const std::string& outside)> make;
+};
+
+class FilterNameTakenTest : public FilterFileTest, public testing::WithParamInterface<TakenNameCase> {
+protected:
+    std::string Outside() const { return m_outside.path() + "target"; }
+    TempFolder m_outside;
+};
+
+TEST_P(FilterNameTakenTest, NeitherBlocksNorIsFollowedNorReplaced) {
+    const std::string outside_text = "----------\nERROR\n";
+    WriteFile(Outside(), outside_text);
+    GetParam().make(FilterPath(), Outside());
+    struct stat before {};
+    ASSERT_EQ(lstat(FilterPath().c_str(), &before), 0);
+
+    StartLog(std::chrono::milliseconds(20));
+    m_log->IsEnabled("Tolk", "ERROR", "ns::Seen", "seen.cpp");
+    ASSERT_TRUE(Emit(*m_log, "written"));
+    EXPECT_TRUE(m_log->IsEnabled("Tolk", "ERROR", "ns::Seen", "seen.cpp")) << "nothing was read through it";
+    m_log->SaveDisabledSources();
+    Reload();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // idle saves of the writer
+    StopLog();
+
+    EXPECT_THAT(Messages(), ElementsAre("written"));
+    struct stat after {};
+    ASSERT_EQ(lstat(FilterPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the entry was replaced";
+    EXPECT_EQ(ReadFile(Outside()), outside_text) << "the link's target was written";
+    EXPECT_THAT(ListFiles(m_folder.path(), ".tmp"), testing::IsEmpty()) << "a temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterNameTakenTest,
+    testing::Values(
+        TakenNameCase{"Fifo", [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        TakenNameCase{"LinkToAFile",
+                      [](const std::string& path, const std::string& outside) {
+                          ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+                      }},
+        TakenNameCase{"DanglingLink",
+                      [](const std::string& path, const std::string& outside) {
+                          ASSERT_EQ(symlink((outside + ".missing").c_str(), path.c_str()), 0);
+                      }},
+        TakenNameCase{"Directory",
+                      [](const std::string& path, const std::string&) { boost::filesystem::create_directories(path); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilterFileTest, SaveThatCannotWriteEveryByteLeavesTheUsersFileWhole) {
+    const std::string user_file = "----------\n----------\n----------\nns::Off\n----------\n";
+    WriteFilter(user_file);
+    StartLog(kNeverIdle);
+    ASSERT_FALSE(m_log->IsEnabled("Tolk", "ERROR", "ns::Off", "a.cpp"));
+    // Kinds come first in the file, so a torn file would lose the disabled function.
+    for (int i = 0; i < 2000; ++i) m_log->IsEnabled("Tolk", ("KIND_" + std::to_string(i)).c_str(), "ns::F", "a.cpp");
+    {
+        FileSizeLimit limit(4096);
+        m_log->SaveDisabledSources();
+    }
+    EXPECT_EQ(ReadFile(FilterPath()), user_file);
+    Reload();
+    EXPECT_FALSE(m_log->IsEnabled("Tolk", "ERROR", "ns::Off", "a.cpp")) << "the disabled source came back";
+    m_log->SaveDisabledSources();
+    EXPECT_THAT(ReadFile(FilterPath()), HasSubstr("#KIND_1999\n")) << "saved in full once it fits";
+    EXPECT_THAT(ReadFile(FilterPath()), HasSubstr("\nns::Off\n"));
+}
+
+TEST_F(FilterFileTest, SourceNamesWithLineBreaksChangeNoOtherSource) {
+    StartLog(kNeverIdle);
+    m_log->IsEnabled("Tolk", "ERROR", "evil\nns::Other", "a.cpp");
+    m_log->IsEnabled("Tolk", "ERROR", "ns::Other", "a.cpp");
+    m_log->IsEnabled("Tolk", "ERROR", "shift\n-\n-\nTolk", "a.cpp");
+    m_log->SaveDisabledSources();
+    Reload();
+    EXPECT_TRUE(m_log->IsEnabled("Tolk", "ERROR", "ns::Other", "a.cpp"));
+    EXPECT_TRUE(m_log->IsEnabled("Tolk", "ERROR", "evil\nns::Other", "a.cpp"));
+    const std::string text = ReadFile(FilterPath());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '-'), 4 * 10) << "one separator per section:\n" << text;
+    EXPECT_THAT(text, HasSubstr("\n#ns::Other\n"));
+}
 
 }  // namespace

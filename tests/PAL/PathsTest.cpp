@@ -87,6 +87,21 @@ TEST_P(ProbeModuleTest, ModuleDirectoryIsTheLoadedObjectsAbsoluteDirectory) {
     dlclose(probe);
 }
 
+TEST(ProbeModuleDirectoryTest, StaysTheLoadedObjectsDirectoryAfterTheWorkingDirectoryChanges) {
+    const std::string executable_directory = OS_UTILS::GetExecutableDirectory();
+    ASSERT_EQ(chdir(executable_directory.c_str()), 0);
+    void* probe = dlopen("./paths_probe/paths_probe.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(probe, nullptr) << dlerror();
+    ASSERT_EQ(chdir("/"), 0);
+    using Report = void (*)(char*, std::size_t);
+    const auto report = reinterpret_cast<Report>(dlsym(probe, "PathsProbeModuleDirectory"));
+    ASSERT_NE(report, nullptr);
+    char directory[4096];
+    report(directory, sizeof(directory));
+    EXPECT_EQ(std::string(directory), executable_directory + "paths_probe/");
+    dlclose(probe);
+}
+
 INSTANTIATE_TEST_SUITE_P(LoadedBy, ProbeModuleTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "RelativePath" : "AbsolutePath"; });
 

@@ -36,14 +36,24 @@ std::string ObjectPathOf(const void* address) {
     return resolved ? std::string(resolved.get()) : path;
 }
 
+// The loader keeps a relative path as it was given, which names another file
+// once the working directory changes: it is made absolute while this object
+// loads, before any caller can change directory.
+const std::string& ModuleDirectoryAtLoad() {
+    static const std::string directory = [] {
+        const std::string object = ObjectPathOf(reinterpret_cast<const void*>(&ModuleDirectoryAtLoad));
+        return object.empty() ? GetExecutableDirectory() : DirectoryPart(object);
+    }();
+    return directory;
+}
+
+[[maybe_unused]] const std::string& g_moduleDirectory = ModuleDirectoryAtLoad();
+
 }  // namespace
 
 void NormalizeSlashes(std::string& path) { std::replace(path.begin(), path.end(), '\\', '/'); }
 
-std::string GetModuleDirectory() {
-    const std::string object = ObjectPathOf(reinterpret_cast<const void*>(&GetModuleDirectory));
-    return object.empty() ? GetExecutableDirectory() : DirectoryPart(object);
-}
+std::string GetModuleDirectory() { return ModuleDirectoryAtLoad(); }
 
 std::string GetExecutableDirectory() {
     // The link's length is unknown in advance; grow until it fits.
