@@ -81,6 +81,15 @@ TEST(LogLineTest, SecondsCountFromTheStartAndDropSubMicroseconds) {
     EXPECT_EQ(SplitColumns(line)[5], "0.500001");
 }
 
+TEST(LogLineTest, TabsAndLineBreaksInEveryTextAreEscapedAndBackSlashesKept) {
+    const auto made = MakeRecord(5, "ns::\tF\n", "To\rlk", "ER\tROR");
+    CLogRecord& record = *made;
+    record.file = "C:\\src\ta.cpp";
+    record.message = "one\r\ntwo\tthree\\n";
+    EXPECT_EQ(FormatLogLine(record, 0),
+              "C:\\src\\ta.cpp(5):\tns::\\tF\\n\tTo\\rlk\tER\\tROR\t0xBEEF\t3.500001\tone\\r\\ntwo\\tthree\\n\n");
+}
+
 TEST(LogLineTest, LineZeroIsPrinted) {
     EXPECT_EQ(SplitColumns(FormatLogLine(*MakeRecord(0, "f", "c", "k"), 0))[0], "src/a.cpp(0):");
 }
