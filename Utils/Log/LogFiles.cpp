@@ -106,15 +106,16 @@ bool DeleteUnlessLocked(const std::string& path) {
     return deleted;
 }
 
-// The text of a regular file, or nothing when the path names anything else
-// (a link is not followed, a FIFO or device not waited on) or a read fails.
-// Reads no more than the size the file had when opened.
-std::optional<std::string> ReadRegularFile(const std::string& path) {
+// The text of a regular file of at most `limit` bytes, or nothing when the
+// path names anything else (a link is not followed, a FIFO or device not
+// waited on), a larger file, or a read fails. Reads no more than the size the
+// file had when opened.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::uint64_t limit) {
     const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (handle < 0) return std::nullopt;
     std::optional<std::string> text;
     struct stat status {};
-    if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) <= limit) {
         text.emplace(static_cast<std::size_t>(status.st_size), '\0');
         std::size_t done = 0;
         while (done < text->size()) {
@@ -137,8 +138,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
 // that the old file stays as it was unless every byte of the new one was
 // written. Anything the name pointed to (a link's target) is left alone.
 bool ReplaceFileContents(const std::string& folder, const std::string& name, const std::string& text) {
-    // One writer per process at a time holds the folder; a name left by a
-    // process of the same id that died is stale.
+    // The folder's writers take turns under its lock, so the process id makes
+    // the name this writer's; one left by a dead process of that id is stale.
     const std::string temporary = folder + "." + name + "." + std::to_string(getpid()) + ".tmp";
     unlink(temporary.c_str());
     const int handle = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -293,7 +294,7 @@ void CLog::CleanupFolder(const std::string& folder, std::uint64_t budget_bytes, 
 }
 
 bool CLog::LoadDisabledSources() {
-    std::optional<std::string> text = ReadRegularFile(m_folder + kFilterFileName);
+    std::optional<std::string> text = ReadRegularFile(m_folder + kFilterFileName, kMaxFilterBytes);
     if (!text) return false;
     // Read every idle period and nearly always unchanged: worth a comparison.
     if (*text == m_filterText) return true;

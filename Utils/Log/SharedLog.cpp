@@ -61,6 +61,19 @@ void CLog::LetWaitingProducersIn() const {
 }
 
 void CLog::ApplySourceChanges(const std::vector<SourceChange>& changes) {
+    std::array<std::size_t, 4> adding{};
+    for (const SourceChange& change : changes) adding[change.section] += change.state != 0 ? 1 : 0;
+    {
+        // Room for every name the changes may add, made at once, so that no
+        // later chunk rehashes a table grown large meanwhile.
+        CScopedLock guard(m_lock);
+        for (std::size_t section = 0; section < adding.size(); ++section) {
+            CLogInterface::SourceTable& table = *Tables()[section];
+            const std::size_t wanted = table.size() + adding[section];
+            if (static_cast<double>(wanted) > static_cast<double>(table.bucket_count()) * table.max_load_factor())
+                table.reserve(wanted);
+        }
+    }
     // Small enough that a producer waits no longer than a few lookups.
     constexpr std::size_t kChangesPerLock = 256;
     for (std::size_t begin = 0; begin < changes.size(); begin += kChangesPerLock) {

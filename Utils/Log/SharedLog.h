@@ -32,6 +32,9 @@ public:
     // Gathered lines are written once they reach this size.
     static constexpr std::size_t kPendingBytes = 256 * 1024;
     static constexpr const char kFilterFileName[] = "disabled.lgs";
+    // A larger filter file is not one this log wrote or a user edits: it is
+    // neither read nor replaced.
+    static constexpr std::uint64_t kMaxFilterBytes = 64 * 1024 * 1024;
     static constexpr const char kLogFilePattern[] = "*.tsv";
 
     // Starts the writer, which wakes every idle period or when a buffer is
