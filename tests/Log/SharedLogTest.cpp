@@ -649,6 +649,7 @@ TEST_P(FilterNameTakenTest, NeitherBlocksNorIsFollowedNorReplaced) {
     ASSERT_EQ(lstat(FilterPath().c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the entry was replaced";
     EXPECT_EQ(ReadFile(Outside()), outside_text) << "the link's target was written";
+    EXPECT_FALSE(boost::filesystem::exists(Outside() + ".missing")) << "a file was made through the link";
     EXPECT_THAT(ListFiles(m_folder.path(), ".tmp"), testing::IsEmpty()) << "a temporary file was left";
 }
 
