@@ -95,7 +95,7 @@ void CLogRecord::Fill(CLogRecord* record, const char* component, const char* kin
 }
 
 bool CLogRecord::IsComplete() const {
-    // Only the slot's own storage is read through the reference.
+    // std::atomic_ref takes no const object; the load writes nothing.
     return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(line)).load(std::memory_order_acquire) != 0;
 }
 

@@ -37,12 +37,12 @@ CLogRecord* CLog::AllocateRecord(int* mute_token) {
 
 SourceTableRefs CLog::Tables() { return {&m_kinds, &m_files, &m_functions, &m_components}; }
 
-int CLog::EnterSource(std::size_t section, const std::string& name) {
+int& CLog::EnterSource(std::size_t section, const std::string& name) {
     CLogInterface::SourceTable& table = *Tables()[section];
     if (const auto found = table.find(name); found != table.end()) return found->second;
-    table.emplace(name, 0);
+    int& state = table.emplace(name, 0).first->second;
     m_entered[section].push_back(name);
-    return 0;
+    return state;
 }
 
 void CLog::LockTablesForProducer() {
@@ -65,7 +65,8 @@ void CLog::ApplySourceChanges(const std::vector<SourceChange>& changes) {
     for (const SourceChange& change : changes) adding[change.section] += change.state != 0 ? 1 : 0;
     {
         // Room for every name the changes may add, made at once, so that no
-        // later chunk rehashes a table grown large meanwhile.
+        // later chunk rehashes a table grown large meanwhile. Asked for only
+        // when the table must grow: a smaller reserve would rehash it too.
         CScopedLock guard(m_lock);
         for (std::size_t section = 0; section < adding.size(); ++section) {
             CLogInterface::SourceTable& table = *Tables()[section];
@@ -80,14 +81,8 @@ void CLog::ApplySourceChanges(const std::vector<SourceChange>& changes) {
         const std::size_t end = std::min(changes.size(), begin + kChangesPerLock);
         {
             CScopedLock guard(m_lock);
-            for (std::size_t i = begin; i < end; ++i) {
-                const SourceChange& change = changes[i];
-                const auto [entry, inserted] = Tables()[change.section]->try_emplace(*change.name, change.state);
-                if (inserted)
-                    m_entered[change.section].push_back(*change.name);
-                else
-                    entry->second = change.state;
-            }
+            for (std::size_t i = begin; i < end; ++i)
+                EnterSource(changes[i].section, *changes[i].name) = changes[i].state;
         }
         LetWaitingProducersIn();
     }
@@ -95,6 +90,7 @@ void CLog::ApplySourceChanges(const std::vector<SourceChange>& changes) {
 }
 
 bool CLog::IsEnabled(const char* component, const char* kind, const char* function, const char* file) {
+    // In section order.
     const std::string names[] = {kind ? kind : "", file ? file : "", function ? function : "",
                                  component ? component : ""};
     LockTablesForProducer();
@@ -107,8 +103,9 @@ bool CLog::IsEnabled(const char* component, const char* kind, const char* functi
 
 bool CLog::IsRecordEnabled(const CLogRecord& record) {
     CScopedLock guard(m_lock);
-    const int states[] = {EnterSource(0, record.kind), EnterSource(1, record.file), EnterSource(2, record.function),
-                          EnterSource(3, record.component)};
+    const int states[] = {EnterSource(kKindSection, record.kind), EnterSource(kFileSection, record.file),
+                          EnterSource(kFunctionSection, record.function),
+                          EnterSource(kComponentSection, record.component)};
     for (const int state : states) {
         if (state != 2) continue;
         if (record.mute_token)
@@ -146,6 +143,7 @@ void CLog::Flush() {
         [&](const CLogRecord& record) { written += Consume(record); }, kSlotPatience);
     m_abandonedSlots.fetch_add(abandoned, std::memory_order_relaxed);
     WritePendingLines();
+    // Lines a failed write lost were not written after all.
     if (written <= LostLines() - lost_before) ReloadDisabledSources();
 }
 

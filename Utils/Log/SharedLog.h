@@ -82,13 +82,15 @@ private:
 
     // Table side, under m_lock.
     SourceTableRefs Tables();
-    // The state of the name, entered with state 0 when new.
-    int EnterSource(std::size_t section, const std::string& name);
+    // The name's state, entered with state 0 when new; new names are noted
+    // for m_seen.
+    int& EnterSource(std::size_t section, const std::string& name);
     // Takes m_lock for a producer, which the writer lets in between its chunks.
     void LockTablesForProducer();
     // Gives waiting producers the tables before the writer takes them again.
     void LetWaitingProducersIn() const;
-    // Applies the changes a few at a time.
+    // Applies the changes a few at a time, so that no producer waits for more
+    // than a few, and releases the mute tokens when any state changed.
     void ApplySourceChanges(const std::vector<SourceChange>& changes);
 
     // Writes the lines gathered so far; takes m_fileLock.

@@ -9,6 +9,7 @@
 #include <vector>
 
 // The source tables in filter-file section order: kind, file, function, component.
+enum SourceSection : std::size_t { kKindSection, kFileSection, kFunctionSection, kComponentSection };
 using SourceTables = std::array<CLogInterface::SourceTable, 4>;
 using SourceTableRefs = std::array<CLogInterface::SourceTable*, 4>;
 // The names of each section, in the order they were first seen.

@@ -1,8 +1,9 @@
 // A module of the host process made by another vendor: it knows the shared
-// log only from the contract (the interface's slot order, the record's nine
-// fields, completion by the line stored last) and from the host's singleton
-// export. As the creator of the shared log its writer collects records in
-// memory; as a filler it writes records into whichever log the host holds.
+// log only from the contract (the class names, the interface's slot order,
+// the record's nine fields, completion by the line stored last) and from the
+// host's singleton export. As the creator of the shared log its writer
+// collects records in memory; as a filler it writes records into whichever
+// log the host holds. Its classes are its own, hidden in this module.
 #include "tests/Log/LogPeer.h"
 
 #include <dlfcn.h>
@@ -14,14 +15,15 @@
 #include <cstddef>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 
-// Not in an unnamed namespace: objects of these types come from other modules,
-// so the compiler must not take this file's classes for all there are.
-namespace logpeer::contract {
+// The contract's names, outside any unnamed namespace: objects of these
+// classes come from other modules, so the compiler must not take this file's
+// classes for all there are.
 
 // The shared log's record slot, as the contract lays it out.
-struct Record {
+struct CLogRecord {
     std::string file;
     std::uint32_t line;
     std::string function;
@@ -33,19 +35,19 @@ struct Record {
     int* mute_token;
 };
 
-static_assert(sizeof(Record) == 192);
-static_assert(offsetof(Record, line) == 32 && offsetof(Record, function) == 40 && offsetof(Record, kind) == 72 &&
-              offsetof(Record, component) == 104 && offsetof(Record, thread_id) == 136 &&
-              offsetof(Record, timestamp) == 144 && offsetof(Record, message) == 152 &&
-              offsetof(Record, mute_token) == 184);
+static_assert(sizeof(CLogRecord) == 192);
+static_assert(offsetof(CLogRecord, line) == 32 && offsetof(CLogRecord, function) == 40 &&
+              offsetof(CLogRecord, kind) == 72 && offsetof(CLogRecord, component) == 104 &&
+              offsetof(CLogRecord, thread_id) == 136 && offsetof(CLogRecord, timestamp) == 144 &&
+              offsetof(CLogRecord, message) == 152 && offsetof(CLogRecord, mute_token) == 184);
 
 // The shared log's interface, in the contract's slot order.
-class Interface {
+class CLogInterface {
 public:
-    virtual ~Interface() = default;
-    virtual Interface& SetFolder(const std::string& folder) = 0;
-    virtual Interface& SetMaxSize(std::uint64_t megabytes) = 0;
-    virtual Record* AllocateRecord(int* mute_token) = 0;
+    virtual ~CLogInterface() = default;
+    virtual CLogInterface& SetFolder(const std::string& folder) = 0;
+    virtual CLogInterface& SetMaxSize(std::uint64_t megabytes) = 0;
+    virtual CLogRecord* AllocateRecord(int* mute_token) = 0;
     virtual bool IsEnabled(const char* component, const char* kind, const char* function, const char* file) = 0;
 
 protected:
@@ -55,15 +57,10 @@ protected:
     std::unordered_map<std::string, int> m_components;
 };
 
-}  // namespace logpeer::contract
-
 namespace {
 
-using logpeer::contract::Interface;
-using logpeer::contract::Record;
-
 // The contract's fill: the file text first, the line last.
-void FillRecord(Record* record, const char* component, const char* kind, const char* function, const char* file,
+void FillRecord(CLogRecord* record, const char* component, const char* kind, const char* function, const char* file,
                 std::uint32_t line, const std::string& message, int* token) {
     record->file = file ? file : "";
     record->timestamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -78,25 +75,27 @@ void FillRecord(Record* record, const char* component, const char* kind, const c
 
 std::string Text(const char* text) { return text ? text : "(null)"; }
 
+}  // namespace
+
 // The peer's own shared log: slots are handed out once, and a writer thread
 // copies each out as soon as its line says it is complete.
-class PeerLog final : public Interface {
+class CLog final : public CLogInterface {
 public:
-    PeerLog() : m_writer([this] { Collect(); }) {}
-    ~PeerLog() override {
+    CLog() : m_writer([this] { Collect(); }) {}
+    ~CLog() override {
         m_stop.store(true, std::memory_order_release);
         m_writer.join();
     }
 
-    Interface& SetFolder(const std::string& folder) override {
+    CLogInterface& SetFolder(const std::string& folder) override {
         Call("SetFolder:" + folder);
         return *this;
     }
-    Interface& SetMaxSize(std::uint64_t megabytes) override {
+    CLogInterface& SetMaxSize(std::uint64_t megabytes) override {
         Call("SetMaxSize:" + std::to_string(megabytes));
         return *this;
     }
-    Record* AllocateRecord(int*) override {
+    CLogRecord* AllocateRecord(int*) override {
         const std::size_t index = m_handedOut.fetch_add(1, std::memory_order_acq_rel);
         return index < m_slots.size() ? &m_slots[index] : nullptr;
     }
@@ -128,14 +127,14 @@ private:
                 std::this_thread::yield();
                 continue;
             }
-            const Record& record = m_slots[next++];
+            const CLogRecord& record = m_slots[next++];
             std::lock_guard guard(m_mutex);
             m_collected.push_back({record.file, record.line, record.function, record.kind, record.component,
                                    record.thread_id, record.timestamp, record.message, record.mute_token});
         }
     }
 
-    std::array<Record, 4096> m_slots{};
+    std::array<CLogRecord, 4096> m_slots{};
     std::atomic<std::size_t> m_handedOut{0};
     std::mutex m_mutex;
     std::vector<logpeer::Collected> m_collected;
@@ -144,9 +143,7 @@ private:
     std::thread m_writer;
 };
 
-// The name the host registers the shared log under: the runtime type name of
-// the creator's class CLog.
-constexpr const char kSharedLogName[] = "4CLog";
+namespace {
 
 using StaticSingletonFactory = void* (*)(const char*, void* (*)(), void (*)(void*));
 
@@ -154,47 +151,50 @@ StaticSingletonFactory HostFactory() {
     return reinterpret_cast<StaticSingletonFactory>(dlsym(RTLD_DEFAULT, "StaticSingletonFactory"));
 }
 
-std::atomic<PeerLog*> g_created{nullptr};
+// The host registers the shared log under the runtime type name of CLog.
+const char* SharedLogName() { return typeid(CLog).name(); }
+
+std::atomic<CLog*> g_created{nullptr};
 
 void* CreatePeerLog() {
-    auto* log = new PeerLog();
+    auto* log = new CLog();
     g_created.store(log, std::memory_order_release);
-    return static_cast<Interface*>(log);
+    return static_cast<CLogInterface*>(log);
 }
 
 void DestroyPeerLog(void* log) {
     g_created.store(nullptr, std::memory_order_release);
-    delete static_cast<Interface*>(log);
+    delete static_cast<CLogInterface*>(log);
 }
 
-PeerLog* Installed() { return g_created.load(std::memory_order_acquire); }
+CLog* Installed() { return g_created.load(std::memory_order_acquire); }
 
 }  // namespace
 
 #define LOG_PEER_EXPORT extern "C" __attribute__((visibility("default")))
 
 LOG_PEER_EXPORT void LogPeerInstallSharedLog() {
-    if (const auto factory = HostFactory()) factory(kSharedLogName, &CreatePeerLog, &DestroyPeerLog);
+    if (const auto factory = HostFactory()) factory(SharedLogName(), &CreatePeerLog, &DestroyPeerLog);
 }
 
 LOG_PEER_EXPORT void LogPeerTakeCollected(std::vector<logpeer::Collected>* out) {
-    if (PeerLog* log = Installed()) log->TakeCollected(*out);
+    if (CLog* log = Installed()) log->TakeCollected(*out);
 }
 
 LOG_PEER_EXPORT void LogPeerTakeCalls(std::vector<std::string>* out) {
-    if (PeerLog* log = Installed()) log->TakeCalls(*out);
+    if (CLog* log = Installed()) log->TakeCalls(*out);
 }
 
 LOG_PEER_EXPORT void* LogPeerFindSharedLog() {
     const auto factory = HostFactory();
-    return factory ? factory(kSharedLogName, nullptr, nullptr) : nullptr;
+    return factory ? factory(SharedLogName(), nullptr, nullptr) : nullptr;
 }
 
 LOG_PEER_EXPORT bool LogPeerFill(void* log, const char* file, std::uint32_t line, const char* message, int* token) {
-    Record* record = static_cast<Interface*>(log)->AllocateRecord(token);
+    CLogRecord* record = static_cast<CLogInterface*>(log)->AllocateRecord(token);
     if (!record) return false;
     FillRecord(record, "Peer", "WARNING", "peer::Module::Report", file, line, message, token);
     return true;
 }
 
-LOG_PEER_EXPORT bool LogPeerReserveOnly(void* log) { return static_cast<Interface*>(log)->AllocateRecord(nullptr); }
+LOG_PEER_EXPORT bool LogPeerReserveOnly(void* log) { return static_cast<CLogInterface*>(log)->AllocateRecord(nullptr); }
