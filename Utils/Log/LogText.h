@@ -21,9 +21,10 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // component, kind, "0x" thread id in upper-case hex, seconds since `start`
 // with six decimals, message. Tabs and line breaks inside the texts are
 // written as "\t", "\n" and "\r" (back slashes as they are), so the line
-// holds no other line break and exactly seven columns. The part between the file text
-// and the message stays within kMaxFormattedPart characters: over-long
-// function, component and kind texts are cut, the shorter ones kept whole.
+// holds no other line break and exactly seven columns. The part between the
+// file text and the message stays within kMaxFormattedPart characters:
+// over-long function, component and kind texts are cut, the shorter ones
+// kept whole.
 std::string FormatLogLine(const CLogRecord& record, std::int64_t start_nanoseconds);
 
 // "YYYY-mm-dd_HH.MM.SS_<ms>.last.tsv" from the local time and the milliseconds
