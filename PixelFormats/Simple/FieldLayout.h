@@ -70,6 +70,7 @@ struct ChannelFieldOps;
 template <std::size_t Bytes, class... Cs>
 struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
     static constexpr std::size_t kBytes = Bytes;
+    static constexpr std::size_t kPeriodBytes = Bytes;
     static constexpr std::uint64_t kChannelMask = (std::uint64_t{0} | ... | ChannelBit(Cs::kChannel));
     static constexpr std::uint64_t kFloatChannelMask =
         (std::uint64_t{0} | ... | (Cs::kIsFloat ? ChannelBit(Cs::kChannel) : 0));

@@ -18,6 +18,8 @@ template <unsigned SharedByte, unsigned GreenByte>
 struct PixelPairLayout {
     static_assert(SharedByte + GreenByte == 1);
     static constexpr std::size_t kBytes = 2;
+    // Elements read alike lie a whole number of pairs apart.
+    static constexpr std::size_t kPeriodBytes = 4;
     static constexpr std::uint64_t kChannelMask = 0xE;
     static constexpr std::uint64_t kFloatChannelMask = 0;
     static constexpr std::array<std::uint64_t, kChannelCount> kChannels = {1, 2, 3, 0, 0, 0, 0, 0, 0};

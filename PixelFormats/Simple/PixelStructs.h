@@ -231,4 +231,17 @@ void PackPixel(P& pixel, const PixelValue& value) noexcept {
     P::Layout::Pack(pixel.bytes, value);
 }
 
+// One pixel's step of running extremes held as two stored pixels of a layout
+// of independent fields (the packed 5-6-5, 4-4-4-4, 10-10-10-2 and 11-11-10
+// layouts, the biased codes, the halves): a field of `minimum` takes the
+// pixel's when strictly below it in the field's order, one of `maximum` when
+// strictly above; a NaN never enters and a NaN already held stays. The two
+// shared-exponent layouts cannot hold three independent extremes in one
+// pixel; their statistics keep decoded values instead.
+template <class P>
+    requires requires(std::uint8_t* bytes) { P::Layout::UpdateExtremes(bytes, bytes, bytes); }
+void UpdatePixelExtremes(P& minimum, P& maximum, const P& pixel) noexcept {
+    P::Layout::UpdateExtremes(minimum.bytes, maximum.bytes, pixel.bytes);
+}
+
 }  // namespace Tolk

@@ -61,6 +61,7 @@ constexpr SharedExponentCode EncodeSharedExponent(double red, double green, doub
 template <unsigned RedOffset, unsigned GreenOffset, unsigned BlueOffset, unsigned ExponentOffset>
 struct SharedExponentLayout {
     static constexpr std::size_t kBytes = 4;
+    static constexpr std::size_t kPeriodBytes = 4;
     static constexpr std::uint64_t kChannelMask = 0xE;
     static constexpr std::uint64_t kFloatChannelMask = 0xE;
     static constexpr std::array<std::uint64_t, kChannelCount> kChannels = {1, 2, 3, 0, 0, 0, 0, 0, 0};

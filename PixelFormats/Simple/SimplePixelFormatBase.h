@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -11,6 +12,8 @@
 #include "PixelFormats/Core/InputPixelStreamBase.h"
 #include "PixelFormats/Core/OutputPixelStreamBase.h"
 #include "PixelFormats/Core/SinglePlanePixelFormat.h"
+#include "PixelFormats/Simple/PlaneWalk.h"
+#include "PixelFormats/Simple/TestPattern.h"
 
 namespace Tolk {
 
@@ -106,48 +109,33 @@ public:
         return std::make_unique<LayoutOutputPixelStream>(this, plane);
     }
 
-    // Scans every whole pixel inside the bytes, row by row, stopping at the
-    // first row whose first pixel does not fit.
+    // Leaves `stats` as it is for a plane without one whole pixel; else seeds
+    // every channel with pixel 0, scans the plane's rows and writes the
+    // channels' extremes once, at the end.
     void ComputePlaneStats(ChannelStats& stats, const PlaneDesc& plane) const override {
-        const std::uint8_t* const bytes = plane.data.begin();
-        const std::uint64_t size = plane.data.size();
-        if (bytes == nullptr || plane.size.width == 0 || plane.size.height == 0 || size < kBytesPerPixel) return;
-        const std::uint64_t rowLength = SaturatingMultiply(plane.size.width, kBytesPerPixel);
-        const std::uint64_t pitch = plane.rowPitch != 0 ? plane.rowPitch : rowLength;
-        typename Layout::Extremes extremes(bytes);
-        for (std::uint64_t y = 0; y < plane.size.height; ++y) {
-            std::uint64_t rowStart = 0;
-            if (!CheckedMultiply(y, pitch, rowStart) || !FitsWithin(rowStart, kBytesPerPixel, size)) break;
-            const std::uint64_t rowBytes = std::min(size - rowStart, rowLength);
-            extremes.Visit(bytes + rowStart, rowBytes / kBytesPerPixel, 0);
+        if constexpr (Layout::kChannelMask != 0) {
+            const std::uint8_t* const bytes = plane.data.begin();
+            const std::uint64_t size = plane.data.size();
+            if (bytes == nullptr || plane.size.width == 0 || plane.size.height == 0 || size < kBytesPerPixel) return;
+            typename Layout::Extremes extremes(bytes);
+            const PlaneWalk<kBytesPerPixel, Layout::kPeriodBytes> walk(size, plane.size.width, plane.size.height,
+                                                                         PitchOf(plane));
+            walk.ForEachScannedRun([&](std::uint64_t start, std::uint64_t first, std::uint64_t count) {
+                extremes.Visit(bytes + start + first * kBytesPerPixel, count, first);
+            });
+            extremes.StoreInto(stats);
         }
-        extremes.StoreInto(stats);
     }
 
-    // Mode 1: the 2 x 2 tiling of (all channels), (red, alpha), (green, alpha),
-    // (blue, alpha); a set channel takes its maximum (1.0 when it is a float),
-    // any other its minimum (0.0). Pixels whose bytes do not fit are skipped.
+    // Mode 1 stores the test pattern into every pixel wholly inside the
+    // bytes; any other mode zeroes the whole range.
     void FillPlane(const PlaneDesc& plane, std::uint64_t mode) const override {
         if (mode != FillMode::TestPattern) {
             constexpr std::uint8_t kZero = 0;
             FillBytes(plane.data, plane.data.End(), &kZero);
             return;
         }
-        if (Layout::kChannelMask == 0 || plane.size.width == 0) return;
-        const std::array<PixelValue, 4> tiles = TestPatternTiles();
-        const std::uint64_t size = plane.data.size();
-        const std::uint64_t pitch =
-            plane.rowPitch != 0 ? plane.rowPitch : SaturatingMultiply(plane.size.width, kBytesPerPixel);
-        for (std::uint64_t y = 0; y < plane.size.height; ++y) {
-            std::uint64_t rowStart = 0;
-            if (!CheckedMultiply(y, pitch, rowStart) || !FitsWithin(rowStart, kBytesPerPixel, size)) break;
-            // Rows start ever later, so once one has no room no later row has.
-            const std::uint64_t room = (size - rowStart) / kBytesPerPixel;
-            const std::uint64_t count = std::min(room, plane.size.width);
-            std::uint8_t* const row = plane.data.begin() + rowStart;
-            for (std::uint64_t x = 0; x < count; ++x)
-                Layout::Pack(row + x * kBytesPerPixel, tiles[(x & 1) + 2 * (y & 1)]);
-        }
+        if constexpr (Layout::kChannelMask != 0) FillTestPattern(plane);
     }
 
 protected:
@@ -155,17 +143,36 @@ protected:
     ~SimplePixelFormatBase() = default;
 
 private:
-    static std::array<PixelValue, 4> TestPatternTiles() {
-        constexpr std::array<std::uint64_t, 4> kTileMasks = {~std::uint64_t{0}, 0x12, 0x14, 0x18};
-        std::array<PixelValue, 4> tiles{};
-        for (std::size_t t = 0; t < tiles.size(); ++t) {
-            for (const std::uint64_t* c = Layout::kChannels.data(); *c != 0; ++c) {
-                const bool set = (kTileMasks[t] >> *c) & 1;
-                const bool isFloat = (Layout::kFloatChannelMask >> *c) & 1;
-                tiles[t].values[*c] = isFloat ? (set ? 1.0 : 0.0) : (set ? Layout::kMaxValues[*c] : Layout::kMinValues[*c]);
+    using Tiles = TestPatternTiles<Layout>;
+
+    static std::uint64_t PitchOf(const PlaneDesc& plane) noexcept {
+        return plane.rowPitch != 0 ? plane.rowPitch : SaturatingMultiply(plane.size.width, kBytesPerPixel);
+    }
+
+    static void FillTestPattern(const PlaneDesc& plane) {
+        std::uint8_t* const bytes = plane.data.begin();
+        if (bytes == nullptr) return;
+        const auto tiles = Tiles::Make();
+        const PlaneWalk<Tiles::kBytes, Tiles::kPeriod> walk(plane.data.size(), Tiles::ElementsInRow(plane.size.width),
+                                                            plane.size.height, PitchOf(plane));
+        walk.ForEachFilledRun([&](std::uint64_t start, std::uint64_t first, std::uint64_t count, std::uint64_t y) {
+            WriteTiles(bytes + start + first * Tiles::kBytes, count, first, tiles[2 * (y & 1)], tiles[2 * (y & 1) + 1]);
+        });
+    }
+
+    // Elements x, x + 1, ... of one row: even and odd columns alternate.
+    static void WriteTiles(std::uint8_t* element, std::uint64_t count, std::uint64_t x,
+                           const std::array<std::uint8_t, Tiles::kBytes>& even,
+                           const std::array<std::uint8_t, Tiles::kBytes>& odd) noexcept {
+        for (; count != 0; --count, ++x, element += Tiles::kBytes) {
+            const std::uint8_t* const tile = (x & 1) != 0 ? odd.data() : even.data();
+            if constexpr (Tiles::kWritesWhole) {
+                std::memcpy(element, tile, Tiles::kBytes);
+            } else {
+                for (std::size_t i = 0; i < Tiles::kBytes; ++i)
+                    element[i] = static_cast<std::uint8_t>((element[i] & ~Tiles::kWritten[i]) | tile[i]);
             }
         }
-        return tiles;
     }
 };
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "PixelFormats/Core/PixelFormatCommon.h"
+#include "PixelFormats/Simple/PixelPairFormats.h"
 #include "PixelFormats/Simple/PixelStructs.h"
 #include "PixelFormats/Simple/SimplePixelFormatBase.h"
 
@@ -56,11 +57,11 @@ StructSpec Spec(const char* name, std::size_t bytes, const char* fields) {
     return {std::string("Tolk::") + name, bytes, ParseFields(fields), FormatOver<P>(), false};
 }
 
-template <class P>
+// The 4:2:2 structs come with the formats that read them by pairs.
+template <class Format>
 StructSpec PairSpec(const char* name, const char* fields) {
-    StructSpec spec = Spec<P>(name, 2, fields);
-    spec.isPair = true;
-    return spec;
+    static constexpr Format format{"pair", kConstantFormat};
+    return {std::string("Tolk::") + name, 2, ParseFields(fields), &format, true};
 }
 
 }  // namespace
@@ -115,7 +116,7 @@ const std::vector<StructSpec>& AllPixelStructs() {
         Spec<E5B9G9R9UintPixel>("E5B9G9R9UintPixel", 4, "E0:5E B5:9e G14:9e R23:9e"),
         Spec<G4R4UintPixel>("G4R4UintPixel", 1, "G0:4u R4:4u"),
         Spec<G5B6R5UintPixel>("G5B6R5UintPixel", 2, "B0:5u G5:6u R11:5u"),
-        PairSpec<G8R8G8B8UintPixel>("G8R8G8B8UintPixel", "G0:8q R8:8q B8:8q"),
+        PairSpec<G8R8G8B8Format>("G8R8G8B8UintPixel", "G0:8q R8:8q B8:8q"),
         Spec<I12X4UintPixel>("I12X4UintPixel", 2, "I0:12u"),
         Spec<I16UintPixel>("I16UintPixel", 2, "I0:16u"),
         Spec<I4X4UintPixel>("I4X4UintPixel", 1, "I0:4u"),
@@ -191,7 +192,7 @@ const std::vector<StructSpec>& AllPixelStructs() {
         Spec<R64UintPixel>("R64UintPixel", 8, "R0:64U"),
         Spec<R8G8B8A8SintPixel>("R8G8B8A8SintPixel", 4, "R0:8s G8:8s B16:8s A24:8s"),
         Spec<R8G8B8A8UintPixel>("R8G8B8A8UintPixel", 4, "R0:8u G8:8u B16:8u A24:8u"),
-        PairSpec<R8G8B8G8UintPixel>("R8G8B8G8UintPixel", "R0:8q G8:8q B0:8q"),
+        PairSpec<R8G8B8G8Format>("R8G8B8G8UintPixel", "R0:8q G8:8q B0:8q"),
         Spec<R8G8B8SintPixel>("R8G8B8SintPixel", 3, "R0:8s G8:8s B16:8s"),
         Spec<R8G8B8UintPixel>("R8G8B8UintPixel", 3, "R0:8u G8:8u B16:8u"),
         Spec<R8G8SintPixel>("R8G8SintPixel", 2, "R0:8s G8:8s"),

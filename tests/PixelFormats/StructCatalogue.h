@@ -42,7 +42,7 @@ struct StructSpec {
     std::size_t bytes;
     std::vector<FieldSpec> fields;
     const PixelFormat* format;
-    bool isPair;  // the 4:2:2 pixels, whose fields are those of an element read alone
+    bool isPair;  // the 4:2:2 pixels, read by pairs; their fields are those of an element alone
 
     bool Has(FieldKind kind) const;
     const FieldSpec* FieldOf(ChannelId channel) const;
