@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "PixelFormats/Core/FormatCode.h"
 #include "PixelFormats/Core/PixelRecords.h"
 #include "PixelFormats/Simple/FieldKinds.h"
+#include "PixelFormats/Simple/PixelLanes.h"
 
 // A plain pixel layout is described by its fields; these generic routines
 // derive from that description its channel tables, Unpack, Pack and the
@@ -69,6 +71,7 @@ struct ChannelFieldOps;
 
 template <std::size_t Bytes, class... Cs>
 struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
+    using Lanes = LaneTraits<Cs...>;
     static constexpr std::size_t kBytes = Bytes;
     static constexpr std::size_t kPeriodBytes = Bytes;
     static constexpr std::uint64_t kChannelMask = (std::uint64_t{0} | ... | ChannelBit(Cs::kChannel));
@@ -100,7 +103,9 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
 
     // Writes the entries of the layout's channels only.
     static void Unpack([[maybe_unused]] PixelValue& value, [[maybe_unused]] const std::uint8_t* pixel) noexcept {
-        if constexpr (kIsWord) {
+        if constexpr (kUnpacksLanes) {
+            UnpackLanes(value, pixel);
+        } else if constexpr (kIsWord) {
             [[maybe_unused]] const std::uint64_t word = LoadWord(pixel);
             ((value.values[ChannelIndex(Cs::kChannel)] = Cs::ToDouble(Cs::Decode((word >> Cs::kOffset) & Cs::Bits::kMask))), ...);
         } else {
@@ -109,7 +114,12 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
     }
     // Reads the entries of the layout's channels only; other bits keep their values.
     static void Pack([[maybe_unused]] std::uint8_t* pixel, [[maybe_unused]] const PixelValue& value) noexcept {
-        if constexpr (kIsWord) {
+        if constexpr (kPacksLanes) {
+            const lanes::Doubles4 values = {{value.values[ChannelAtLane(0)], value.values[ChannelAtLane(1)]},
+                                            {value.values[ChannelAtLane(2)], value.values[ChannelAtLane(3)]}};
+            const std::uint64_t kept = kPacksWholeWord ? 0 : LoadWord(pixel) & ~kPackedWordBits;
+            StoreWord(pixel, kept | (PixelLanes::Pack(values) & kPackedWordBits));
+        } else if constexpr (kIsWord) {
             std::uint64_t word = kPacksWholeWord ? 0 : LoadWord(pixel) & ~kPackedWordBits;
             ((word |= Cs::Encode(value.values[ChannelIndex(Cs::kChannel)]) << Cs::kOffset), ...);
             StoreWord(pixel, word);
@@ -149,7 +159,6 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
         }
 
     private:
-        using Lanes = LaneTraits<Cs...>;
         using Order = typename Lanes::Order;
         using Lane = typename Order::Stored;
         using Key = typename Order::Key;
@@ -236,11 +245,45 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
     };
 
 private:
+    // Two to four whole-word fields of one kind convert together.
+    using PixelLanes = lanes::PixelLanes<typename Lanes::Order, Bytes>;
+    static constexpr bool kUnpacksLanes = sizeof...(Cs) >= 2 && Lanes::kUniform && PixelLanes::kConverts;
+    template <class F>
+    static constexpr std::size_t kLaneOf = F::kOffset / (8 * sizeof(typename Lanes::Order::Stored));
+    // The channel whose field is lane n (0, no channel, for lanes without a field).
+    static constexpr std::size_t ChannelAtLane(std::size_t lane) noexcept {
+        std::size_t channel = 0;
+        ((channel = kLaneOf<Cs> == lane ? ChannelIndex(Cs::kChannel) : channel), ...);
+        return channel;
+    }
+    // Lane n holds channel id first + n, so the doubles go out two at a time.
+    static constexpr bool kLanesInIdOrder = [] {
+        if constexpr (sizeof...(Cs) == 0) {
+            return false;
+        } else {
+            constexpr std::size_t first = ChannelIndex(std::tuple_element_t<0, std::tuple<Cs...>>::kChannel);
+            return ((ChannelIndex(Cs::kChannel) == first + kLaneOf<Cs>) && ...);
+        }
+    }();
+
+    static void UnpackLanes(PixelValue& value, const std::uint8_t* pixel) noexcept {
+        const lanes::Doubles4 converted = PixelLanes::Convert(pixel);
+        if constexpr (kLanesInIdOrder) {
+            constexpr std::size_t kFirst = ChannelIndex(std::tuple_element_t<0, std::tuple<Cs...>>::kChannel);
+            constexpr std::size_t kCount = sizeof...(Cs);
+            std::memcpy(&value.values[kFirst], &converted.low, std::min<std::size_t>(kCount, 2) * sizeof(double));
+            if constexpr (kCount > 2) std::memcpy(&value.values[kFirst + 2], &converted.high, (kCount - 2) * sizeof(double));
+        } else {
+            ((value.values[ChannelIndex(Cs::kChannel)] = converted[kLaneOf<Cs>]), ...);
+        }
+    }
+
     // A pixel of up to 8 bytes is read and written as one word: fields that
     // share bytes then cost one load and one store, not a read-modify-write each.
     static constexpr bool kIsWord = Bytes <= 8;
     static constexpr std::uint64_t kPackedWordBits = (std::uint64_t{0} | ... | (Cs::Bits::kMask << (Cs::kOffset % 64)));
     static constexpr bool kPacksWholeWord = kPackedWordBits == (Bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * Bytes)) - 1);
+    static constexpr bool kPacksLanes = kUnpacksLanes && PixelLanes::kPacks && kIsWord;
 
     static std::uint64_t LoadWord(const std::uint8_t* pixel) noexcept { return LoadLittleEndian<Bytes>(pixel); }
     static void StoreWord(std::uint8_t* pixel, std::uint64_t word) noexcept { StoreLittleEndian<Bytes>(pixel, word); }

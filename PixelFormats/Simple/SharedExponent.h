@@ -19,7 +19,9 @@ namespace Tolk {
 
 struct SharedExponentCode {
     unsigned exponent = 0;
-    std::array<unsigned, 3> mantissas{};  // red, green, blue
+    unsigned red = 0;
+    unsigned green = 0;
+    unsigned blue = 0;
 };
 
 namespace detail {
@@ -33,27 +35,27 @@ constexpr double PowerOfTwo(int e) noexcept {
 
 inline constexpr double kLargestSharedExponentValue = 65408.0;  // 511 x 2^7
 
-constexpr double SharedExponentValue(unsigned mantissa, unsigned exponent) noexcept {
-    return static_cast<double>(mantissa) * detail::PowerOfTwo(static_cast<int>(exponent) - 24);
-}
-
 // The published encoding: channels clamped to 0..65408 (NaN counts as 0),
 // the exponent chosen for the largest, mantissas rounded half up; a largest
 // mantissa that rounds to 512 moves to the next exponent.
 constexpr SharedExponentCode EncodeSharedExponent(double red, double green, double blue) noexcept {
     const auto clamp = [](double v) { return v > 0.0 ? (v < kLargestSharedExponentValue ? v : kLargestSharedExponentValue) : 0.0; };
-    const std::array<double, 3> channels = {clamp(red), clamp(green), clamp(blue)};
-    const double largest = std::max({channels[0], channels[1], channels[2]});
+    red = clamp(red);
+    green = clamp(green);
+    blue = clamp(blue);
+    const double largest = std::max({red, green, blue});
     // max(-16, floor(log2 largest)) + 16; every largest from 2^-16 up is a normal double.
     int exponent = 0;
     if (largest >= detail::PowerOfTwo(-16))
         exponent = static_cast<int>((std::bit_cast<std::uint64_t>(largest) >> 52) & 0x7FF) - 1023 + 16;
+    // Mantissas below 512.5 after scaling, so the truncation is in range.
     const auto round = [](double scaled) { return static_cast<unsigned>(scaled + 0.5); };
-    if (round(largest * detail::PowerOfTwo(24 - exponent)) == 512) ++exponent;
-    SharedExponentCode code;
-    code.exponent = static_cast<unsigned>(exponent);
-    for (std::size_t c = 0; c < 3; ++c) code.mantissas[c] = round(channels[c] * detail::PowerOfTwo(24 - exponent));
-    return code;
+    double scale = detail::PowerOfTwo(24 - exponent);
+    if (round(largest * scale) == 512) {
+        ++exponent;
+        scale *= 0.5;
+    }
+    return {static_cast<unsigned>(exponent), round(red * scale), round(green * scale), round(blue * scale)};
 }
 
 // The layout of a 4-byte shared-exponent pixel with its fields at the given
@@ -71,13 +73,16 @@ struct SharedExponentLayout {
 
     static void Unpack(PixelValue& value, const std::uint8_t* pixel) noexcept {
         const SharedExponentCode code = Decode(pixel);
-        for (std::size_t c = 0; c < 3; ++c) value.values[c + 1] = SharedExponentValue(code.mantissas[c], code.exponent);
+        const double scale = detail::PowerOfTwo(static_cast<int>(code.exponent) - 24);
+        value.values[1] = code.red * scale;
+        value.values[2] = code.green * scale;
+        value.values[3] = code.blue * scale;
     }
 
     static void Pack(std::uint8_t* pixel, const PixelValue& value) noexcept {
         const SharedExponentCode code = EncodeSharedExponent(value.values[1], value.values[2], value.values[3]);
-        const std::uint32_t word = code.exponent << ExponentOffset | code.mantissas[0] << RedOffset |
-                                   code.mantissas[1] << GreenOffset | code.mantissas[2] << BlueOffset;
+        const std::uint32_t word = code.exponent << ExponentOffset | code.red << RedOffset | code.green << GreenOffset |
+                                   code.blue << BlueOffset;
         BitField<0, 32>::Store(pixel, word);
     }
 
@@ -109,8 +114,8 @@ struct SharedExponentLayout {
     private:
         static std::array<std::uint64_t, 3> KeysOf(const std::uint8_t* pixel) noexcept {
             const SharedExponentCode code = Decode(pixel);
-            return {std::uint64_t{code.mantissas[0]} << code.exponent, std::uint64_t{code.mantissas[1]} << code.exponent,
-                    std::uint64_t{code.mantissas[2]} << code.exponent};
+            return {std::uint64_t{code.red} << code.exponent, std::uint64_t{code.green} << code.exponent,
+                    std::uint64_t{code.blue} << code.exponent};
         }
 
         std::array<std::uint64_t, 3> m_min;
@@ -125,7 +130,7 @@ private:
 
     static SharedExponentCode Decode(const std::uint8_t* pixel) noexcept {
         const auto field = [pixel]<class Bits>(Bits) { return static_cast<unsigned>(Bits::Load(pixel)); };
-        return {field(Exponent{}), {field(Red{}), field(Green{}), field(Blue{})}};
+        return {field(Exponent{}), field(Red{}), field(Green{}), field(Blue{})};
     }
 };
 

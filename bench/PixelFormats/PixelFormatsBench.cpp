@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,8 @@
 #include "Utils/PAL/SharedByteRange.h"
 
 // Texels per second read and written through the plane streams, one layout
-// family each, beside a memcpy of the same bytes in the same run. The reader
+// family each, and bytes per second of the plane statistics and both fills,
+// beside a memcpy or memset of the same bytes in the same run. The reader
 // consumes every channel of every value, as a host's texture viewer does.
 namespace {
 
@@ -122,16 +124,53 @@ void Copy(benchmark::State& state, const Tolk::PixelFormat& format) {
     Count(state, format);
 }
 
+void Stats(benchmark::State& state, const Tolk::PixelFormat& format) {
+    const Tolk::PlaneDesc plane = MakePlane(format, TexelsOf(state));
+    for (auto _ : state) {
+        Tolk::ChannelStats stats;
+        format.ComputePlaneStats(stats, plane);
+        benchmark::DoNotOptimize(stats);
+    }
+    Count(state, format);
+}
+
+template <std::uint64_t Mode>
+void Fill(benchmark::State& state, const Tolk::PixelFormat& format) {
+    const Tolk::PlaneDesc plane = MakePlane(format, TexelsOf(state));
+    for (auto _ : state) {
+        format.FillPlane(plane, Mode);
+        benchmark::ClobberMemory();
+    }
+    Count(state, format);
+}
+
+void Set(benchmark::State& state, const Tolk::PixelFormat& format) {
+    const std::uint64_t bytes = format.GetPlaneSize(0, Tolk::Dimensions{TexelsOf(state), 1});
+    const SharedByteRange target = SharedByteRange::Allocate(bytes);
+    for (auto _ : state) {
+        std::memset(target.begin(), 0, bytes);
+        benchmark::ClobberMemory();
+    }
+    Count(state, format);
+}
+
+using Run = void (*)(benchmark::State&, const Tolk::PixelFormat&);
+
 template <class P>
-void Family(const char* name) {
+void Register(const char* name, std::initializer_list<std::pair<const char*, Run>> runs) {
     const Tolk::PixelFormat* format = &FormatOver<P>();
-    for (const auto& [operation, run] : {std::pair{"Read", &Read}, std::pair{"Write", &Write}, std::pair{"Memcpy", &Copy}}) {
+    for (const auto& [operation, run] : runs) {
         benchmark::RegisterBenchmark((std::string(operation) + "/" + name).c_str(),
                                      [run, format](benchmark::State& state) { run(state, *format); })
             ->Arg(1)
             ->Arg(16)
             ->Unit(benchmark::kMillisecond);
     }
+}
+
+template <class P>
+void Family(const char* name) {
+    Register<P>(name, {{"Read", &Read}, {"Write", &Write}, {"Memcpy", &Copy}});
 }
 
 // Megapixels: 1 and 16.
@@ -143,6 +182,13 @@ void Family(const char* name) {
     Family<Tolk::R9G9B9E5FloatPixel>("RGB9E5");
     Family<Tolk::R32G32B32A32FloatPixel>("RGBA32F");
     Family<Tolk::R64G64B64A64UintPixel>("R64G64B64A64");
+    const std::initializer_list<std::pair<const char*, Run>> measureAndFill = {
+        {"Stats", &Stats}, {"FillZero", &Fill<Tolk::FillMode::Zero>}, {"FillPattern", &Fill<Tolk::FillMode::TestPattern>},
+        {"Memcpy", &Copy}, {"Memset", &Set}};
+    Register<Tolk::R8G8B8A8UintPixel>("RGBA8", measureAndFill);
+    Register<Tolk::R32FloatPixel>("R32F", measureAndFill);
+    Register<Tolk::R16G16B16A16FloatPixel>("RGBA16F", measureAndFill);
+    Register<Tolk::G5B6R5UintPixel>("B5G6R5", measureAndFill);
     return true;
 }();
 

@@ -204,6 +204,32 @@ TEST(PixelConversionsTest, EveryHalfUnpacksAsTheProcessorConvertsIt) {
     }
 }
 
+// Layouts of several halves convert their channels together: every pattern
+// in every lane gives what the tables give.
+TEST(PixelConversionsTest, EveryHalfOfAFourHalfPixelUnpacksAsTheTablesGiveIt) {
+    const std::vector<std::uint8_t> bytes = EveryHalfPattern();
+    for (const char* name : {"R16G16B16A16FloatPixel", "B16G16R16A16FloatPixel"}) {
+        const Testing::StructSpec& spec = SpecOf(name);
+        // Rotating the patterns by one pixel puts each in every lane.
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            std::vector<std::uint8_t> rotated(bytes.size());
+            for (std::size_t i = 0; i < bytes.size(); ++i) rotated[i] = bytes[(i + 2 * shift) % bytes.size()];
+            const PlaneDesc plane = Testing::MakePlane(Testing::ExactBytes(rotated), 16384, 1, 0);
+            const InputPixelStreamPtr stream = spec.format->CreatePlaneInputStream(plane);
+            for (std::size_t pixel = 0; pixel < 16384; ++pixel) {
+                const PixelValue* value = stream->Read();
+                for (const Testing::FieldSpec& field : spec.fields) {
+                    const std::size_t at = 8 * pixel + field.offset / 8;
+                    const auto half = static_cast<std::uint16_t>(rotated[at] | rotated[at + 1] << 8);
+                    const double expected = HalfToFloat(half);
+                    const double read = value->values[static_cast<std::size_t>(field.channel)];
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << name << std::hex << " " << half;
+                }
+            }
+        }
+    }
+}
+
 // The published rule written out: round to the nearest single, then drop the
 // mantissa bits below the half's precision.
 std::uint16_t ReferenceHalf(double value) {
@@ -233,18 +259,27 @@ TEST(PixelConversionsTest, HalfPackTruncatesTheNearestSingle) {
             values.push_back(-v);
         }
     }
-    values.insert(values.end(), {kInf, -kInf, kNaN, -kNaN, 1e300, -1e300, 1e-300});
-    const PixelFormat& format = *SpecOf("R16FloatPixel").format;
-    const SharedByteRange bytes = SharedByteRange::Allocate(2 * values.size());
-    const OutputPixelStreamPtr out = format.CreatePlaneOutputStream(Testing::MakePlane(bytes, values.size(), 1, 0));
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        PixelValue value = RedValue(values[i]);
-        value.x = static_cast<std::int64_t>(i);
-        out->Write(value);
-    }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto stored = static_cast<std::uint16_t>(bytes.begin()[2 * i] | bytes.begin()[2 * i + 1] << 8);
-        ASSERT_EQ(stored, ReferenceHalf(values[i])) << std::hexfloat << values[i];
+    values.insert(values.end(), {kInf, -kInf, kNaN, -kNaN, 1e300, -1e300, 1e-300, 3.4028235677973366e+38, -3.4028235677973366e+38});
+    // One half alone, and several converted together: pixel i holds value i + c in field c.
+    for (const char* name : {"R16FloatPixel", "R16G16FloatPixel", "R16G16B16FloatPixel", "B16G16R16A16FloatPixel"}) {
+        const Testing::StructSpec& spec = SpecOf(name);
+        const SharedByteRange bytes = SharedByteRange::Allocate(spec.bytes * values.size());
+        const OutputPixelStreamPtr out = spec.format->CreatePlaneOutputStream(Testing::MakePlane(bytes, values.size(), 1, 0));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            PixelValue value;
+            for (std::size_t f = 0; f < spec.fields.size(); ++f)
+                value.values[static_cast<std::size_t>(spec.fields[f].channel)] = values[(i + f) % values.size()];
+            value.x = static_cast<std::int64_t>(i);
+            out->Write(value);
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            for (std::size_t f = 0; f < spec.fields.size(); ++f) {
+                const std::size_t at = spec.bytes * i + spec.fields[f].offset / 8;
+                const auto stored = static_cast<std::uint16_t>(bytes.begin()[at] | bytes.begin()[at + 1] << 8);
+                const double value = values[(i + f) % values.size()];
+                ASSERT_EQ(stored, ReferenceHalf(value)) << name << " " << std::hexfloat << value;
+            }
+        }
     }
 }
 

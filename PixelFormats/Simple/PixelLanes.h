@@ -1,0 +1,168 @@
+#pragma once
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "PixelFormats/Simple/FieldKinds.h"
+
+// The channels of a pixel whose fields are whole words of one kind, turned
+// into doubles together: up to four lanes (GCC vector extensions over SSE2),
+// exactly the values the fields convert to one by one.
+namespace Tolk::lanes {
+
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
+typedef std::uint32_t UInt4 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+typedef double Double2 __attribute__((vector_size(16)));
+
+// Lanes 0 and 1, then 2 and 3.
+struct Doubles4 {
+    Double2 low;
+    Double2 high;
+
+    double operator[](std::size_t lane) const noexcept { return lane < 2 ? low[lane] : high[lane - 2]; }
+};
+
+inline Doubles4 ToDoubles(Int4 v) noexcept {
+    const __m128i bits = std::bit_cast<__m128i>(v);
+    return {_mm_cvtepi32_pd(bits), _mm_cvtepi32_pd(_mm_shuffle_epi32(bits, 0xEE))};
+}
+
+inline Doubles4 ToDoubles(Float4 v) noexcept { return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))}; }
+
+// The singles equal to four binary16 patterns (one in the low half of each
+// lane), as the half-to-float tables give them. A normal half is its bits
+// moved up with the exponent rebiased; a subnormal one, m x 2^-24, comes
+// from an integer conversion, and the larger of the two forms is the right
+// one; infinities and NaNs keep their payload.
+inline Float4 HalvesToFloats(Int4 halves) noexcept {
+    const Int4 sign = (halves & 0x8000) << 16;
+    const Int4 magnitude = halves & 0x7FFF;
+    const Int4 normal = ((magnitude << 13) + 0x38000000) & (magnitude >= 0x400);
+    const Float4 subnormal = __builtin_convertvector(magnitude, Float4) * Float4{0x1p-24f, 0x1p-24f, 0x1p-24f, 0x1p-24f};
+    const Int4 finite = std::bit_cast<Int4>(_mm_max_ps(std::bit_cast<Float4>(normal), subnormal));
+    const Int4 special = 0x7F800000 | ((magnitude & 0x3FF) << 13);
+    const Int4 isSpecial = magnitude >= 0x7C00;
+    return std::bit_cast<Float4>(sign | (special & isSpecial) | (finite & ~isSpecial));
+}
+
+// Four binary16 patterns (in the low half of each lane) of four singles, as
+// the float-to-half tables give them: the mantissa truncated, magnitudes
+// below 2^-14 scaled exactly to subnormal mantissas (below 2^-24 they
+// truncate to 0), from 65536 up infinity, a NaN its top 10 payload bits.
+inline Int4 FloatsToHalves(Float4 singles) noexcept {
+    const Int4 bits = std::bit_cast<Int4>(singles);
+    const Int4 sign = std::bit_cast<Int4>(std::bit_cast<UInt4>(bits & std::numeric_limits<std::int32_t>::min()) >> 16);
+    const Int4 magnitude = bits & 0x7FFFFFFF;
+    const Float4 absolute = std::bit_cast<Float4>(magnitude);
+    const Int4 subnormal = std::bit_cast<Int4>(_mm_cvttps_epi32(absolute * Float4{0x1p24f, 0x1p24f, 0x1p24f, 0x1p24f}));
+    const Int4 normal = (magnitude >> 13) - 0x1C000;
+    const Int4 special = 0x7C00 + ((magnitude & 0x7FFFFF) >> 13);  // infinity for 0x7F800000
+    const Int4 isSubnormal = magnitude < 0x38800000;
+    const Int4 isNormal = ~isSubnormal & (magnitude < 0x47800000);
+    const Int4 isSpecial = magnitude >= 0x7F800000;
+    const Int4 isInfinite = ~isSubnormal & ~isNormal & ~isSpecial;
+    return sign | (subnormal & isSubnormal) | (normal & isNormal) | (special & isSpecial) | (0x7C00 & isInfinite);
+}
+
+// The halves of four doubles, each first rounded to the nearest single
+// (beyond the single range an infinity, as the scalar rule).
+inline Int4 DoublesToHalves(const Doubles4& values) noexcept {
+    return FloatsToHalves(_mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high)));
+}
+
+// The low 16 bits of each lane, packed into 64 bits.
+inline std::uint64_t LowWords(Int4 lanes) noexcept {
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    const __m128i packed = _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(std::bit_cast<__m128i>(lanes), bias),
+                                                        _mm_setzero_si128()), _mm_set1_epi16(static_cast<short>(0x8000)));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed));
+}
+
+// The lanes of a pixel of Bytes bytes whose fields are of Order; `kConverts`
+// only for the kinds and sizes below.
+template <class Order, std::size_t Bytes>
+struct PixelLanes {
+    static constexpr bool kConverts = false;
+    static constexpr bool kPacks = false;
+};
+
+template <std::size_t Bytes>
+    requires(Bytes <= 4)
+struct PixelLanes<IntegerOrder<std::uint8_t>, Bytes> {
+    static constexpr bool kConverts = true;
+    static constexpr bool kPacks = false;
+    static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(LoadLittleEndian<Bytes>(pixel)));
+        return ToDoubles(std::bit_cast<Int4>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+    }
+};
+
+template <std::size_t Bytes>
+    requires(Bytes <= 4)
+struct PixelLanes<IntegerOrder<std::int8_t>, Bytes> {
+    static constexpr bool kConverts = true;
+    static constexpr bool kPacks = false;
+    // Each byte lands in the top of its lane; the arithmetic shift extends its sign.
+    static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(LoadLittleEndian<Bytes>(pixel)));
+        const __m128i spread = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, bytes), _mm_unpacklo_epi8(bytes, bytes));
+        return ToDoubles(std::bit_cast<Int4>(_mm_srai_epi32(spread, 24)));
+    }
+};
+
+template <std::size_t Bytes>
+    requires(Bytes <= 8)
+struct PixelLanes<IntegerOrder<std::uint16_t>, Bytes> {
+    static constexpr bool kConverts = true;
+    static constexpr bool kPacks = false;
+    static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
+        const __m128i words = _mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)));
+        return ToDoubles(std::bit_cast<Int4>(_mm_unpacklo_epi16(words, _mm_setzero_si128())));
+    }
+};
+
+template <std::size_t Bytes>
+    requires(Bytes <= 8)
+struct PixelLanes<IntegerOrder<std::int16_t>, Bytes> {
+    static constexpr bool kConverts = true;
+    static constexpr bool kPacks = false;
+    static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
+        const __m128i words = _mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)));
+        return ToDoubles(std::bit_cast<Int4>(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16)));
+    }
+};
+
+template <std::size_t Bytes>
+    requires(Bytes <= 8)
+struct PixelLanes<HalfOrder, Bytes> {
+    static constexpr bool kConverts = true;
+    static constexpr bool kPacks = true;
+    static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
+        const __m128i words = _mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)));
+        return ToDoubles(HalvesToFloats(std::bit_cast<Int4>(_mm_unpacklo_epi16(words, _mm_setzero_si128()))));
+    }
+    // The four halves of four doubles, each first rounded to the nearest
+    // single (beyond the single range an infinity, as the scalar rule).
+    static std::uint64_t Pack(const Doubles4& values) noexcept { return LowWords(DoublesToHalves(values)); }
+};
+
+template <std::size_t Bytes>
+    requires(Bytes == 8 || Bytes == 16)
+struct PixelLanes<FloatOrder<float>, Bytes> {
+    static constexpr bool kConverts = true;
+    static constexpr bool kPacks = false;
+    static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
+        Float4 singles{};
+        std::memcpy(&singles, pixel, Bytes);
+        return ToDoubles(singles);
+    }
+};
+
+}  // namespace Tolk::lanes
