@@ -281,37 +281,33 @@ struct HalfField : FieldBase<HalfField<C, Offset>, C, Offset, 16> {
     static std::uint64_t Encode(double value) noexcept { return FloatToHalf(RoundToSingle(value)); }
 };
 
-// IEEE single at a whole byte.
-template <ChannelId C, unsigned Offset>
-struct Float32Field : FieldBase<Float32Field<C, Offset>, C, Offset, 32> {
-    static_assert(Offset % 8 == 0);
-    using Stored = float;
-    using Order = FloatOrder<float>;
+// IEEE single or double at a whole byte: a double is copied bit for bit, a
+// single takes the nearest single (beyond its range an infinity).
+template <ChannelId C, unsigned Offset, class T>
+struct IeeeFloatField : FieldBase<IeeeFloatField<C, Offset, T>, C, Offset, 8 * sizeof(T)> {
+    static_assert(Offset % 8 == 0 && (std::is_same_v<T, float> || std::is_same_v<T, double>));
+    using Stored = T;
+    using Order = FloatOrder<T>;
+    using Word = UnsignedOfWidth<8 * sizeof(T)>;
     static constexpr bool kIsFloat = true;
-    static constexpr double kMinValue = std::numeric_limits<float>::lowest();
-    static constexpr double kMaxValue = std::numeric_limits<float>::max();
+    static constexpr double kMinValue = std::numeric_limits<T>::lowest();
+    static constexpr double kMaxValue = std::numeric_limits<T>::max();
 
-    static Stored Decode(std::uint64_t bits) noexcept { return std::bit_cast<float>(static_cast<std::uint32_t>(bits)); }
-    static std::uint64_t EncodeStored(Stored stored) noexcept { return std::bit_cast<std::uint32_t>(stored); }
+    static Stored Decode(std::uint64_t bits) noexcept { return std::bit_cast<T>(static_cast<Word>(bits)); }
+    static std::uint64_t EncodeStored(Stored stored) noexcept { return std::bit_cast<Word>(stored); }
     static double ToDouble(Stored stored) noexcept { return stored; }
-    static std::uint64_t Encode(double value) noexcept { return EncodeStored(RoundToSingle(value)); }
+    static std::uint64_t Encode(double value) noexcept {
+        if constexpr (std::is_same_v<T, float>)
+            return EncodeStored(RoundToSingle(value));
+        else
+            return EncodeStored(value);
+    }
 };
 
-// IEEE double at a whole byte, copied bit for bit.
 template <ChannelId C, unsigned Offset>
-struct Float64Field : FieldBase<Float64Field<C, Offset>, C, Offset, 64> {
-    static_assert(Offset % 8 == 0);
-    using Stored = double;
-    using Order = FloatOrder<double>;
-    static constexpr bool kIsFloat = true;
-    static constexpr double kMinValue = std::numeric_limits<double>::lowest();
-    static constexpr double kMaxValue = std::numeric_limits<double>::max();
-
-    static Stored Decode(std::uint64_t bits) noexcept { return std::bit_cast<double>(bits); }
-    static std::uint64_t EncodeStored(Stored stored) noexcept { return std::bit_cast<std::uint64_t>(stored); }
-    static double ToDouble(Stored stored) noexcept { return stored; }
-    static std::uint64_t Encode(double value) noexcept { return EncodeStored(value); }
-};
+using Float32Field = IeeeFloatField<C, Offset, float>;
+template <ChannelId C, unsigned Offset>
+using Float64Field = IeeeFloatField<C, Offset, double>;
 
 // The unsigned 11-bit (6-bit mantissa) and 10-bit (5-bit mantissa) floats of
 // the packed R11G11B10 layout: a 5-bit exponent, bias 15, above the mantissa.

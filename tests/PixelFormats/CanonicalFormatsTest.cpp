@@ -271,20 +271,11 @@ TEST(FillPlaneTest, WholeImageFillUsesPlaneZero) {
     EXPECT_EQ(buffer.Bytes()[1], 0);
 }
 
-ChannelStats Marked() {
-    ChannelStats stats;
-    for (std::size_t i = 0; i < kChannelCount; ++i) {
-        stats.min[i] = -100.0 - static_cast<double>(i);
-        stats.max[i] = 100.0 + static_cast<double>(i);
-    }
-    return stats;
-}
-
 TEST(PlaneStatsTest, ScanWritesOnlyTheFormatsChannels) {
     const PlaneDesc plane = MakePlane(Testing::ExactBytes({10, 20, 30, 40, 5, 25, 35, 45, 7, 7, 7, 7}), 3, 1, 0);
-    ChannelStats stats = Marked();
+    ChannelStats stats = Testing::MarkedStats();
     PixelFormat::R8G8B8A8_UNORM->ComputePlaneStats(stats, plane);
-    const ChannelStats before = Marked();
+    const ChannelStats before = Testing::MarkedStats();
     const double mins[] = {before.min[0], 5, 7, 7, 7, before.min[5], before.min[6], before.min[7], before.min[8]};
     const double maxs[] = {before.max[0], 10, 25, 35, 45, before.max[5], before.max[6], before.max[7], before.max[8]};
     for (std::size_t i = 0; i < kChannelCount; ++i) {
@@ -305,14 +296,14 @@ TEST(PlaneStatsTest, UnreadablePlanesLeaveTheRecordUnchanged) {
                                      {"noBytes", 0, 1, 1}};
     for (const UnreadablePlane& c : cases) {
         const PlaneDesc plane = MakePlane(Testing::ExactBytes(std::vector<std::uint8_t>(c.bytes, 9)), c.width, c.height, 0);
-        ChannelStats stats = Marked();
+        ChannelStats stats = Testing::MarkedStats();
         PixelFormat::R8G8B8A8_UNORM->ComputePlaneStats(stats, plane);
-        const ChannelStats marked = Marked();
+        const ChannelStats marked = Testing::MarkedStats();
         EXPECT_EQ(std::memcmp(&stats, &marked, sizeof stats), 0) << c.label;
     }
-    ChannelStats stats = Marked();
+    ChannelStats stats = Testing::MarkedStats();
     PixelFormat::UNDEFINED->ComputePlaneStats(stats, MakePlane(Testing::ExactBytes({1, 2}), 2, 1, 0));
-    const ChannelStats marked = Marked();
+    const ChannelStats marked = Testing::MarkedStats();
     EXPECT_EQ(std::memcmp(&stats, &marked, sizeof stats), 0);
 }
 

@@ -92,4 +92,42 @@ inline std::vector<std::uint8_t> WriteOne(const PixelFormat& format, PixelValue 
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
+// A statistics record with every entry set to its own mark, so that the
+// entries an operation leaves alone show as left.
+inline ChannelStats MarkedStats() {
+    ChannelStats stats;
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+        stats.min[i] = -100.0 - static_cast<double>(i);
+        stats.max[i] = 100.0 + static_cast<double>(i);
+    }
+    return stats;
+}
+
+// A small random plane of B-byte pixels: up to `maxWidth` pixels wide, its
+// pitch derived, with a tail, overlapping the rows, or off the pixel grid,
+// and its bytes ending after the last row or (one time in three) anywhere.
+struct RandomPlaneShape {
+    std::uint64_t width;
+    std::uint64_t height;
+    std::uint64_t rowPitch;
+    std::size_t bytes;
+};
+
+template <class Random>
+RandomPlaneShape RandomShape(Random& random, std::uint64_t bytesPerPixel, std::uint64_t maxWidth) {
+    RandomPlaneShape shape{};
+    shape.width = 1 + random() % maxWidth;
+    shape.height = 1 + random() % 6;
+    const std::uint64_t row = shape.width * bytesPerPixel;
+    switch (random() % 4) {
+        case 0: shape.rowPitch = 0; break;
+        case 1: shape.rowPitch = row + random() % 5; break;
+        case 2: shape.rowPitch = 1 + random() % row; break;
+        default: shape.rowPitch = 1 + random() % (2 * bytesPerPixel); break;
+    }
+    const std::uint64_t full = (shape.height - 1) * (shape.rowPitch != 0 ? shape.rowPitch : row) + row;
+    shape.bytes = random() % 3 == 0 ? random() % (full + 1) : full;
+    return shape;
+}
+
 }  // namespace Tolk::Testing

@@ -29,15 +29,6 @@ using Testing::StructSpec;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-ChannelStats Marked() {
-    ChannelStats stats;
-    for (std::size_t i = 0; i < kChannelCount; ++i) {
-        stats.min[i] = -100.0 - static_cast<double>(i);
-        stats.max[i] = 100.0 + static_cast<double>(i);
-    }
-    return stats;
-}
-
 bool SameDouble(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // The published scan over stream reads: rows while their first pixel fits,
@@ -45,7 +36,7 @@ bool SameDouble(double a, double b) { return std::bit_cast<std::uint64_t>(a) == 
 // stream over just those bytes, strict ordered compares, the first value
 // seeding. A 4:2:2 pixel without its partner has no blue to measure.
 ChannelStats BruteForceStats(const StructSpec& spec, const PlaneDesc& plane) {
-    ChannelStats stats = Marked();
+    ChannelStats stats = Testing::MarkedStats();
     const std::uint64_t bytes = spec.bytes;
     const std::uint64_t size = plane.data.size();
     const std::uint64_t width = plane.size.width;
@@ -92,23 +83,12 @@ TEST(PlaneStatisticsTest, EveryStructFindsWhatABruteForceOverTheStreamsFinds) {
     for (const StructSpec& spec : AllPixelStructs()) {
         SCOPED_TRACE(spec.name);
         for (int trial = 0; trial < 60; ++trial) {
-            const std::uint64_t width = trial % 3 == 0 ? 16 + random() % 64 : 1 + random() % 7;
-            const std::uint64_t height = 1 + random() % 6;
-            const std::uint64_t row = width * spec.bytes;
-            std::uint64_t pitch = 0;
-            switch (random() % 4) {
-                case 0: pitch = 0; break;
-                case 1: pitch = row + random() % 5; break;
-                case 2: pitch = 1 + random() % row; break;
-                default: pitch = 1 + random() % (2 * spec.bytes); break;
-            }
-            const std::uint64_t full = (height - 1) * (pitch != 0 ? pitch : row) + row;
-            const std::uint64_t size = random() % 3 == 0 ? random() % (full + 1) : full;
-            std::vector<std::uint8_t> bytes(size);
+            const Testing::RandomPlaneShape shape = Testing::RandomShape(random, spec.bytes, trial % 3 == 0 ? 80 : 7);
+            std::vector<std::uint8_t> bytes(shape.bytes);
             const bool fromAlphabet = random() % 2 == 0;
             for (std::uint8_t& b : bytes) b = fromAlphabet ? alphabet[random() % 8] : static_cast<std::uint8_t>(random());
-            const PlaneDesc plane = MakePlane(Testing::ExactBytes(bytes), width, height, pitch);
-            ChannelStats stats = Marked();
+            const PlaneDesc plane = MakePlane(Testing::ExactBytes(bytes), shape.width, shape.height, shape.rowPitch);
+            ChannelStats stats = Testing::MarkedStats();
             spec.format->ComputePlaneStats(stats, plane);
             const ChannelStats expected = BruteForceStats(spec, plane);
             for (std::size_t id = 0; id < kChannelCount; ++id) {
@@ -123,7 +103,7 @@ TEST(PlaneStatisticsTest, EveryStructFindsWhatABruteForceOverTheStreamsFinds) {
 
 ChannelStats StatsOf(const char* structName, const std::vector<std::uint8_t>& bytes, std::uint64_t width,
                      std::uint64_t height = 1, std::uint64_t pitch = 0) {
-    ChannelStats stats = Marked();
+    ChannelStats stats = Testing::MarkedStats();
     SpecOf(structName).format->ComputePlaneStats(stats, MakePlane(Testing::ExactBytes(bytes), width, height, pitch));
     return stats;
 }
@@ -346,7 +326,7 @@ TEST(PlaneStatisticsTest, PackedPixelExtremesNeedNoPixelThatHoldsThem) {
 }
 
 TEST(PlaneStatisticsTest, UnreadablePlanesAndEmptyPixelsLeaveTheRecord) {
-    const ChannelStats marked = Marked();
+    const ChannelStats marked = Testing::MarkedStats();
     for (const StructSpec& spec : AllPixelStructs()) {
         const PlaneDesc planes[] = {
             MakePlane(Testing::ExactBytes(std::vector<std::uint8_t>(spec.bytes - 1, 9)), 1, 1, 0),
@@ -355,12 +335,12 @@ TEST(PlaneStatisticsTest, UnreadablePlanesAndEmptyPixelsLeaveTheRecord) {
             MakePlane(SharedByteRange(), 1, 1, 0),
         };
         for (const PlaneDesc& plane : planes) {
-            ChannelStats stats = Marked();
+            ChannelStats stats = Testing::MarkedStats();
             spec.format->ComputePlaneStats(stats, plane);
             EXPECT_EQ(std::memcmp(&stats, &marked, sizeof stats), 0) << spec.name;
         }
     }
-    ChannelStats stats = Marked();
+    ChannelStats stats = Testing::MarkedStats();
     PixelFormat::UNDEFINED->ComputePlaneStats(stats, MakePlane(Testing::ExactBytes({1, 2, 3}), 3, 1, 0));
     EXPECT_EQ(std::memcmp(&stats, &marked, sizeof stats), 0);
 }

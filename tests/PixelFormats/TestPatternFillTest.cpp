@@ -60,18 +60,11 @@ TEST(TestPatternFillTest, EveryStructFillsAsItsStreamWritesThePattern) {
     for (const StructSpec& spec : AllPixelStructs()) {
         SCOPED_TRACE(spec.name);
         for (int trial = 0; trial < 40; ++trial) {
-            const std::uint64_t width = 1 + random() % (trial % 4 == 0 ? 40 : 7);
-            const std::uint64_t height = 1 + random() % 6;
-            const std::uint64_t row = width * spec.bytes;
-            std::uint64_t pitch = 0;
-            switch (random() % 4) {
-                case 0: pitch = 0; break;
-                case 1: pitch = row + random() % 5; break;
-                case 2: pitch = 1 + random() % row; break;
-                default: pitch = 1 + random() % (2 * spec.bytes); break;
-            }
-            const std::uint64_t full = (height - 1) * (pitch != 0 ? pitch : row) + row;
-            std::vector<std::uint8_t> before(random() % 3 == 0 ? random() % (full + 1) : full);
+            const Testing::RandomPlaneShape shape = Testing::RandomShape(random, spec.bytes, trial % 4 == 0 ? 40 : 7);
+            const std::uint64_t width = shape.width;
+            const std::uint64_t height = shape.height;
+            const std::uint64_t pitch = shape.rowPitch;
+            std::vector<std::uint8_t> before(shape.bytes);
             for (std::uint8_t& b : before) b = static_cast<std::uint8_t>(random());
 
             const SharedByteRange expected = Testing::ExactBytes(before);
