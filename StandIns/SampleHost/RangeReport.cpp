@@ -60,7 +60,8 @@ void PrintIndices(std::ostream& out, const SharedByteRange& data) {
 
 void PrintRenderTargetSets(std::ostream& out, np::IStateManager& stateManager) {
     std::vector<RenderTargetSet> sets;
-    stateManager.GetRenderTargetsForRanges(&sets, stateManager.GetApiRanges(static_cast<std::uint32_t>(RangeType::Erg)));
+    const auto& ergs = stateManager.GetApiRanges(static_cast<std::uint32_t>(RangeType::Erg));
+    stateManager.GetRenderTargetsForRanges(&sets, ergs);
     out << "Render-target sets: " << sets.size() << '\n';
     for (const RenderTargetSet& set : sets) {
         out << "  set " << set.id << ": " << set.range << '\n';

@@ -183,7 +183,9 @@ TEST_F(ConstantBuffers, OnlyDrawsAndDispatchesAreAsked) {
     EXPECT_THAT(Buffers(clear, true), IsEmpty());
     const auto asked = [] {
         std::size_t count = 0;
-        for (const std::string& line : brevane::standin::Journal()) count += line.starts_with("GetConstantBuffersAtErg");
+        for (const std::string& line : brevane::standin::Journal()) {
+            count += line.starts_with("GetConstantBuffersAtErg");
+        }
         return count;
     };
     EXPECT_EQ(asked(), 0u);

@@ -84,7 +84,8 @@ protected:
         missing = RenderTarget(0x140, 899, D3D12_RTV_DIMENSION_TEXTURE2D);
         depth = DepthStencil(0x00, kDepth, DXGI_FORMAT_D32_FLOAT);
         depthStencil = DepthStencil(0x40, kDepthStencil, DXGI_FORMAT_D24_UNORM_S8_UINT);
-        builder.DescriptorHeap(kViews, kViewsStart, {colour, colourAgain, otherColour, stencilPlane, swapChain, missing});
+        builder.DescriptorHeap(kViews, kViewsStart,
+                               {colour, colourAgain, otherColour, stencilPlane, swapChain, missing});
         builder.DescriptorHeap(kDepthViews, kDepthViewsStart, {depth, depthStencil});
     }
 
@@ -193,7 +194,8 @@ TEST_F(RenderTargetWalk, ClearsHaveSetsOfTheirOwnAndEndARun) {
     const auto clearDepth = ClearDepth(0x00);
     const auto clearStencil = ClearDepth(0x40);
     EXPECT_THAT(Sets(), ElementsAre(Set{1, RangeOf(first, first), {{kColour, 1, 0, 3, k2D}}},
-                                    Set{kOtherColour, RangeOf(clearColour, clearColour), {{kOtherColour, 10, 0, 3, k2D}}},
+                                    Set{kOtherColour, RangeOf(clearColour, clearColour),
+                                        {{kOtherColour, 10, 0, 3, k2D}}},
                                     Set{2, RangeOf(second, second), {{kColour, 1, 0, 3, k2D}}},
                                     Set{kDepth, RangeOf(clearDepth, clearDepth), {{kDepth, 11, 0, 3, k2D}}},
                                     // The depth view, not the array resource, gives the type.
@@ -246,8 +248,8 @@ TEST_F(RenderTargetWalk, ClearsWithoutAHeapOrArgumentsAndOtherPresentationsAreSk
 TEST_F(RenderTargetWalk, AnErgWithoutCommandListIsAlertedAndSkipped) {
     const auto clear = frame.builder.Clear("ClearRenderTargetView", nullptr, kViews, 0);
     frame.SetSelfObject(*clear, Tolk::CVariant(std::int32_t{3}));
-    frame.SetSelfObject(*frame.builder.Erg(6, nullptr, "Present"), Tolk::CVariant(
-                                                                       std::shared_ptr<ostrum::D3D12GraphicsCommandList>()));
+    const auto present = frame.builder.Erg(6, nullptr, "Present");
+    frame.SetSelfObject(*present, Tolk::CVariant(std::shared_ptr<ostrum::D3D12GraphicsCommandList>()));
     const auto draw = Draw({colour});
     Alerts alerts;
     EXPECT_THAT(Sets(), ElementsAre(Set{1, RangeOf(draw, draw), {{kColour, 1, 0, 3, k2D}}}));
@@ -265,7 +267,8 @@ TEST(RenderTargetSample, TheSampleFrameClearsDrawsAndPresents) {
         Usages& usages = sets.emplace_back(set.id, Usages{}).second;
         for (const RenderTargetDescriptor& target : set.targets) usages.push_back(target.usage);
     }
-    EXPECT_THAT(sets, ElementsAre(Entry{401, {10}}, Entry{403, {11}}, Entry{1, {1, 2}}, Entry{2, {1}}, Entry{401, {13}}));
+    EXPECT_THAT(sets,
+                ElementsAre(Entry{401, {10}}, Entry{403, {11}}, Entry{1, {1, 2}}, Entry{2, {1}}, Entry{401, {13}}));
 }
 
 // ---- Type-3 segments ------------------------------------------------------------------

@@ -202,7 +202,9 @@ TEST(RenderTargetResources, AnErgReachesTheFourKindsOfResource) {
 class RenderTargetQueries : public ::testing::Test {
 protected:
     RenderTargetQueries() {
-        for (std::uint64_t id : {801u, 802u}) frame.builder.Resource<CommittedResourceObject>(id, Texture2DDesc(28, 4, 4));
+        for (std::uint64_t id : {801u, 802u}) {
+            frame.builder.Resource<CommittedResourceObject>(id, Texture2DDesc(28, 4, 4));
+        }
         DrawAt(10, 20, 801);
         DrawAt(30, 40, 802);
         frame.Call();

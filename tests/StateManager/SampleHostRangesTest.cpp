@@ -21,7 +21,8 @@ TEST(SampleHostRanges, PrintsTheRenderTargetSetsAndTheGeometryOfTheFirstDraw) {
     EXPECT_THAT(output, HasSubstr("  set 1: 2..3\n"
                                   "    target 401 \"Back buffer\": usage 1, slot 0, category 1, type 3, mip 0, "
                                   "slices 0+1, float or norm\n"
-                                  "    target 403 \"Depth\": usage 2, slot 0, category 3, type 3, mip 0, slices 0+1\n"));
+                                  "    target 403 \"Depth\": usage 2, slot 0, category 3, type 3, mip 0, "
+                                  "slices 0+1\n"));
     EXPECT_THAT(output, HasSubstr("  set 401: 7..7\n    target 401 \"Back buffer\": usage 13"));
     EXPECT_THAT(output, HasSubstr("Geometry of erg 2:\n"
                                   "  topology 7, 1 vertex buffers\n"

@@ -25,9 +25,13 @@ const Tolk::PixelFormat* RegisteredFormat(std::uint32_t dxgiFormat) {
 }
 
 VertexAttribute AttributeOf(const InputElement& element) {
-    return {element.semanticName,      element.semanticIndex,          RegisteredFormat(element.format),
-            0,                         element.inputSlot,              element.alignedByteOffset,
-            element.inputSlotClass,    element.instanceDataStepRate};
+    return {.semanticName = element.semanticName,
+            .semanticIndex = element.semanticIndex,
+            .format = RegisteredFormat(element.format),
+            .inputSlot = element.inputSlot,
+            .alignedByteOffset = element.alignedByteOffset,
+            .inputSlotClass = element.inputSlotClass,
+            .instanceDataStepRate = element.instanceDataStepRate};
 }
 
 bool HasBytes(const SharedByteRange& data) { return data.begin() != nullptr && data.begin() < data.end(); }
@@ -118,7 +122,8 @@ std::uint64_t VertexLayoutSize(const std::vector<VertexAttribute>& attributes) {
     for (const VertexAttribute& attribute : attributes) {
         if (attribute.format) {
             const std::uint64_t size = attribute.format->GetPlaneSize(0, Tolk::Dimensions{1, 1});
-            const std::uint64_t start = attribute.alignedByteOffset == kAppendAligned ? runningEnd : attribute.alignedByteOffset;
+            const bool appended = attribute.alignedByteOffset == kAppendAligned;
+            const std::uint64_t start = appended ? runningEnd : attribute.alignedByteOffset;
             runningEnd = Tolk::SaturatingAdd(start, size);
             largestEnd = std::max(largestEnd, runningEnd);
         } else {
@@ -136,10 +141,13 @@ InputElementGroups GroupInputElements(const D3D12_INPUT_LAYOUT_DESC* layout, std
         const D3D12_INPUT_ELEMENT_DESC& element = layout->pInputElementDescs[i];
         if (element.InputSlot >= slotCount) continue;
         if (groups.size() <= element.InputSlot) groups.resize(std::size_t{element.InputSlot} + 1);
-        groups[element.InputSlot].push_back({element.SemanticName ? element.SemanticName : "", element.SemanticIndex,
-                                             element.Format, element.InputSlot, element.AlignedByteOffset,
-                                             static_cast<std::uint32_t>(element.InputSlotClass),
-                                             element.InstanceDataStepRate});
+        groups[element.InputSlot].push_back({.semanticName = element.SemanticName ? element.SemanticName : "",
+                                             .semanticIndex = element.SemanticIndex,
+                                             .format = element.Format,
+                                             .inputSlot = element.InputSlot,
+                                             .alignedByteOffset = element.AlignedByteOffset,
+                                             .inputSlotClass = static_cast<std::uint32_t>(element.InputSlotClass),
+                                             .instanceDataStepRate = element.InstanceDataStepRate});
     }
     return groups;
 }

@@ -173,8 +173,8 @@ private:
     void Draw(const std::shared_ptr<IDXApiRange>& erg, const D3D12GraphicsCommandList& commandList) {
         const std::vector<std::shared_ptr<D3DDescriptorRTV>>& renderTargets = commandList.GetRenderTargetViews();
         const std::shared_ptr<D3DDescriptorDSV>& depthStencil = commandList.GetDepthStencilView();
-        const bool bindsTargets =
-            depthStencil || std::any_of(renderTargets.begin(), renderTargets.end(), [](const auto& view) { return view; });
+        const bool bindsTargets = depthStencil || std::any_of(renderTargets.begin(), renderTargets.end(),
+                                                              [](const auto& view) { return view != nullptr; });
         if (BindsRemembered(renderTargets, depthStencil)) {
             if (bindsTargets) m_sets.ExtendLast(ApiIndexOf(erg->GetEndApiIndex()));
             return;

@@ -114,7 +114,9 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
     BuildStateLayers(ergs, records, deviceWords);
     if (engine) {
         guarded([&] { m_renderTargetSets = BuildRenderTargetSets(ergs, *engine, callCount); });
-        guarded([&] { m_rangeObjectSegments = BuildRangeObjectSegments(engine->GetRanges(kSegmentRangeType), *engine); });
+        guarded([&] {
+            m_rangeObjectSegments = BuildRangeObjectSegments(engine->GetRanges(kSegmentRangeType), *engine);
+        });
     }
     guarded([&] { FillApiRanges(); });
     guarded([&] { BuildCollapsedRangeEndToRange(*frameFile); });

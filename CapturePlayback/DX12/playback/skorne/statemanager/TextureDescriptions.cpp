@@ -27,7 +27,9 @@ constexpr std::uint64_t kRowPitchAlignment = 256;
 constexpr std::uint64_t kMipAlignment = 512;
 constexpr std::uint64_t kMaxSize = std::numeric_limits<std::uint64_t>::max();
 
-bool IsBlockCompressed(std::uint32_t format) { return (format >= 70 && format <= 84) || (format >= 94 && format <= 99); }
+bool IsBlockCompressed(std::uint32_t format) {
+    return (format >= 70 && format <= 84) || (format >= 94 && format <= 99);
+}
 
 // The least multiple of the power of two at or above the value; the greatest
 // multiple when that does not fit.
@@ -187,8 +189,10 @@ std::pair<std::uint32_t, std::uint32_t> ArrayWindow(const DXTexture& texture, Te
 
 TextureType TypeOf(const DXTexture& texture, const D3D12_RESOURCE_DESC& desc) {
     if (!HasViewDescription(texture)) return ResourceDimensionToTextureType(desc.Dimension, desc.DepthOrArraySize);
-    return texture.kind == DXTexture::ShaderResource ? ViewDimensionToTextureType(texture.view.shaderResource.ViewDimension)
-                                                     : ViewDimensionToTextureType(texture.view.unorderedAccess.ViewDimension);
+    if (texture.kind == DXTexture::ShaderResource) {
+        return ViewDimensionToTextureType(texture.view.shaderResource.ViewDimension);
+    }
+    return ViewDimensionToTextureType(texture.view.unorderedAccess.ViewDimension);
 }
 
 // ---- Layout walk ----------------------------------------------------------------
@@ -255,10 +259,11 @@ std::uint32_t MapResourceFlags(std::uint32_t flags) {
 }
 
 TextureType ResourceDimensionToTextureType(std::uint32_t dimension, std::uint16_t arraySize) {
+    const bool array = arraySize > 1;
     switch (dimension) {
         case D3D12_RESOURCE_DIMENSION_BUFFER: return TextureType::Buffer;
-        case D3D12_RESOURCE_DIMENSION_TEXTURE1D: return arraySize > 1 ? TextureType::Texture1DArray : TextureType::Texture1D;
-        case D3D12_RESOURCE_DIMENSION_TEXTURE2D: return arraySize > 1 ? TextureType::Texture2DArray : TextureType::Texture2D;
+        case D3D12_RESOURCE_DIMENSION_TEXTURE1D: return array ? TextureType::Texture1DArray : TextureType::Texture1D;
+        case D3D12_RESOURCE_DIMENSION_TEXTURE2D: return array ? TextureType::Texture2DArray : TextureType::Texture2D;
         case D3D12_RESOURCE_DIMENSION_TEXTURE3D: return TextureType::Texture3D;
         default: return TextureType::None;
     }
@@ -312,8 +317,9 @@ bool GetDXTextureLayoutAttributes(const DXTexture& texture, TextureType type, Te
     const D3D12_RESOURCE_DESC& desc = ResourceDescriptionOf(*texture.resource);
     std::uint64_t arraySize = desc.DepthOrArraySize;
     out = TextureLayoutAttributes{};
-    out.mipCount = desc.MipLevels != 0 ? desc.MipLevels
-                                        : static_cast<std::uint32_t>(std::bit_width(std::max<std::uint64_t>(desc.Width, desc.Height)));
+    // A mip count of 0 stands for the full chain down to 1 x 1.
+    const std::uint64_t largest = std::max<std::uint64_t>(desc.Width, desc.Height);
+    out.mipCount = desc.MipLevels != 0 ? desc.MipLevels : static_cast<std::uint32_t>(std::bit_width(largest));
     out.mipEnd = out.mipCount;
     if (HasViewDescription(texture)) {
         switch (type) {

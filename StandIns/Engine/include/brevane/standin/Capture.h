@@ -143,9 +143,9 @@ public:
     }
 
     // A descriptor heap from the CPU handle on, holding the views at their handles.
-    std::shared_ptr<DescriptorHeapObject> DescriptorHeap(std::uint64_t id, std::uint64_t cpuStart,
-                                                         const std::vector<std::shared_ptr<ostrum::D3DDescriptor>>& views,
-                                                         const std::string& name = {}) {
+    std::shared_ptr<DescriptorHeapObject> DescriptorHeap(
+        std::uint64_t id, std::uint64_t cpuStart, const std::vector<std::shared_ptr<ostrum::D3DDescriptor>>& views,
+        const std::string& name = {}) {
         auto heap = std::make_shared<DescriptorHeapObject>();
         heap->id = id;
         heap->cpuStart = cpuStart;
