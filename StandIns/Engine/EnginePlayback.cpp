@@ -1,5 +1,6 @@
 #include "EnginePlayback.h"
 
+#include "EngineResources.h"
 #include "EngineShaders.h"
 #include "EngineState.h"
 
@@ -54,6 +55,7 @@ IDXPlayback::Result EnginePlayback::Play(const Request& request, Response* out) 
     if (parts == "metrics") return Measure(request, *out);
     if (parts == "shaders" || parts == "profiles" || parts == "shaders,profiles")
         return AnswerShaderRequest(m_capture.get(), request, *out);
+    if (AsksForContents(request)) return AnswerContentsRequest(m_capture.get(), request, *out);
     if (parts.empty()) {
         out->status = 0;
         return Result::Success;

@@ -12,7 +12,8 @@ namespace brevane::standin {
 // the metric list from the capture, replays a request that asks for nothing
 // and measures the subscribed metrics of one pass over the request's metric
 // ranges: metric id m over a range of n API calls measures n * m / 4. It
-// answers engine code and shader profiles from the capture's tables. A
+// answers engine code and shader profiles from the capture's tables, and
+// resource contents and pixel histories from its resources. A
 // subscription runs the capture's passes of its metrics, each once, numbered
 // from 0 in ascending order. A request for data it does not produce is
 // answered NotSupported with a non-zero status, unless the test hook answers it.

@@ -1,10 +1,12 @@
 // The built-in sample: one small, complete frame. Two clears, an indexed draw
 // on a stream-created pipeline state, a non-indexed draw on a second one, a
-// dispatch and a present; four texture formats, constant buffers, geometry,
-// a metric list, and engine code and profiles of its shaders.
+// dispatch and a present; render targets and textures in four formats with
+// pictures in them (a mip chain, an array), constant buffers, geometry, a
+// metric list, and engine code and profiles of its shaders.
 
 #include "EngineShaders.h"
 #include "EngineState.h"
+#include "SampleContents.h"
 
 #include <cstdint>
 #include <string>
@@ -12,6 +14,9 @@
 
 namespace brevane::standin {
 namespace {
+
+constexpr std::uint32_t kTargetWidth = 64;
+constexpr std::uint32_t kTargetHeight = 32;
 
 std::vector<std::uint8_t> Bytes(std::size_t count, std::uint8_t seed) {
     std::vector<std::uint8_t> bytes(count);
@@ -43,6 +48,25 @@ std::shared_ptr<Object> MakeResource(std::uint64_t id, D3D12_RESOURCE_DIMENSION 
     resource->desc.SampleDesc = {1, 0};
     resource->bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
     return resource;
+}
+
+// A shader-resource view of the texture in its own format; the caller sets the window.
+DXTexture WholeTextureView(const std::shared_ptr<ostrum::D3D12Resource>& texture, D3D12_SRV_DIMENSION dimension) {
+    DXTexture view;
+    view.resource = texture;
+    view.view.shaderResource.Format = texture->GetDesc()->Format;
+    view.view.shaderResource.ViewDimension = dimension;
+    view.view.shaderResource.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    return view;
+}
+
+// A texture whose contents show the picture.
+template <class Object>
+std::shared_ptr<Object> PictureTexture(CaptureBuilder& builder, std::uint64_t id, const D3D12_RESOURCE_DESC& desc,
+                                       Picture picture, const std::string& name) {
+    auto texture = builder.Resource<Object>(id, desc, name);
+    texture->bytes = std::make_shared<std::vector<std::uint8_t>>(PictureContents(desc, picture));
+    return texture;
 }
 
 // An 18-byte TGA header and 4 x 2 pixels of 24 bits, rows bottom-up.
@@ -115,30 +139,28 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     SetHeaderText(capture.header.applicationName, "Sample");
     SetHeaderText(capture.header.machineName, "stand-in machine");
     SetHeaderText(capture.header.driverText, "stand-in driver 1.0");
-    capture.header.frameWidth = 4;
-    capture.header.frameHeight = 2;
+    capture.header.frameWidth = kTargetWidth;
+    capture.header.frameHeight = kTargetHeight;
     capture.descriptionText = "brevane stand-in engine 1.0";
     capture.preview = PreviewImage();
 
-    // Resources: back buffer, HDR target, depth, a block-compressed texture,
-    // a constant buffer, vertex and index buffers and a compute output.
-    auto backBuffer = builder.Add<ostrum::D3D12SwapChainResource>(
-        MakeResource<SwapChainResourceObject>(401, D3D12_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R8G8B8A8_UNORM, 4,
-                                              2, Bytes(4 * 2 * 4, 1)),
-        "Back buffer");
+    // Resources: back buffer, HDR target and depth as the frame ends, a
+    // block-compressed texture with a mip chain, a texture array, a constant
+    // buffer, vertex and index buffers and a compute output.
+    const auto targetDesc = [](DXGI_FORMAT format) {
+        return CaptureBuilder::Texture2DDesc(format, kTargetWidth, kTargetHeight);
+    };
+    const D3D12_RESOURCE_DESC backDesc = targetDesc(DXGI_FORMAT_R8G8B8A8_UNORM);
+    const D3D12_RESOURCE_DESC hdrDesc = targetDesc(DXGI_FORMAT_R16G16B16A16_FLOAT);
+    const D3D12_RESOURCE_DESC depthDesc = targetDesc(DXGI_FORMAT_D32_FLOAT);
+    auto backBuffer = PictureTexture<SwapChainResourceObject>(builder, 401, backDesc, SceneImage, "Back buffer");
     backBuffer->resourceType = ostrum::kSwapChainResourceType;
-    builder.Add<ostrum::D3D12CommittedResource>(
-        MakeResource<CommittedResourceObject>(402, D3D12_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_R16G16B16A16_FLOAT,
-                                              4, 2, Bytes(4 * 2 * 8, 2)),
-        "HDR target");
-    builder.Add<ostrum::D3D12CommittedResource>(
-        MakeResource<CommittedResourceObject>(403, D3D12_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_D32_FLOAT, 4, 2,
-                                              Bytes(4 * 2 * 4, 3)),
-        "Depth");
-    auto texture = builder.Add<ostrum::D3D12PlacedResource>(
-        MakeResource<PlacedResourceObject>(404, D3D12_RESOURCE_DIMENSION_TEXTURE2D, DXGI_FORMAT_BC1_UNORM, 8, 8,
-                                           Bytes(4 * 8, 4)),
-        "Albedo");
+    PictureTexture<CommittedResourceObject>(builder, 402, hdrDesc, HdrImage, "HDR target");
+    PictureTexture<CommittedResourceObject>(builder, 403, depthDesc, SceneDepth, "Depth");
+    auto texture = PictureTexture<PlacedResourceObject>(
+        builder, 404, CaptureBuilder::Texture2DDesc(DXGI_FORMAT_BC1_UNORM, 64, 64, 1, 7), Tiles, "Albedo");
+    auto patterns = PictureTexture<PlacedResourceObject>(
+        builder, 409, CaptureBuilder::Texture2DDesc(DXGI_FORMAT_R8G8B8A8_UNORM, 32, 32, 2, 3), Patterns, "Patterns");
     auto constants = builder.Add<ostrum::D3D12CommittedResource>(
         MakeResource<CommittedResourceObject>(405, D3D12_RESOURCE_DIMENSION_BUFFER, DXGI_FORMAT_UNKNOWN, 256, 1,
                                               Bytes(256, 5)),
@@ -224,8 +246,8 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     // One command-list state per erg.
     auto clears = std::make_shared<CommandListObject>();
     clears->id = 601;
-    builder.Clear("ClearRenderTargetView", clears, 501, 0);
-    builder.Clear("ClearDepthStencilView", clears, 502, 0);
+    const auto clearColour = builder.Clear("ClearRenderTargetView", clears, 501, 0);
+    const auto clearDepth = builder.Clear("ClearDepthStencilView", clears, 502, 0);
 
     builder.Call("SetPipelineState");
     auto sceneList = std::make_shared<CommandListObject>();
@@ -234,8 +256,8 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     sceneList->graphicsRoot = graphicsRoot;
     sceneList->renderTargets = {backRtv};
     sceneList->depthStencil = dsv;
-    sceneList->viewports = {{0.0f, 0.0f, 4.0f, 2.0f, 0.0f, 1.0f}};
-    sceneList->scissorRects = {{0, 0, 4, 2}};
+    sceneList->viewports = {{0.0f, 0.0f, kTargetWidth, kTargetHeight, 0.0f, 1.0f}};
+    sceneList->scissorRects = {{0, 0, kTargetWidth, kTargetHeight}};
     sceneList->blendFactor = {0.25f, 0.5f, 0.75f, 1.0f};
     sceneList->stencilRef = 3;
     sceneList->depthBounds = {0.125f, 0.875f};
@@ -244,13 +266,12 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     sceneList->shadingRate = {D3D12_SHADING_RATE_2X2,
                               {D3D12_SHADING_RATE_COMBINER_PASSTHROUGH, D3D12_SHADING_RATE_COMBINER_MAX}};
     auto sceneDraw = builder.DrawIndexedInstanced(sceneList, {6, 1, 0, 0, 0});
-    DXTexture albedo;
-    albedo.resource = texture;
-    albedo.view.shaderResource.Format = DXGI_FORMAT_BC1_UNORM;
-    albedo.view.shaderResource.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-    albedo.view.shaderResource.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-    albedo.view.shaderResource.Texture2D.MipLevels = 1;
-    sceneDraw->textures = {albedo};
+    DXTexture albedo = WholeTextureView(texture, D3D12_SRV_DIMENSION_TEXTURE2D);
+    albedo.view.shaderResource.Texture2D.MipLevels = 7;
+    DXTexture layers = WholeTextureView(patterns, D3D12_SRV_DIMENSION_TEXTURE2DARRAY);
+    layers.view.shaderResource.Texture2DArray.MipLevels = 3;
+    layers.view.shaderResource.Texture2DArray.ArraySize = 2;
+    sceneDraw->textures = {albedo, layers};
     sceneDraw->constantBuffers = {{constants, 0, 0}, {constants, 64, 128}};
     SharedByteRange vertexData;
     vertices->GetData(&vertexData);
@@ -287,6 +308,12 @@ std::shared_ptr<const Capture> BuildSampleCapture() {
     auto presentList = std::make_shared<CommandListObject>();
     presentList->id = 605;
     const auto present = builder.Present(presentList, 401);
+
+    // What the clears and draws leave in their targets.
+    capture.contents[{401, clearColour->GetEndApiIndex()}] = PictureContents(backDesc, ClearedTarget);
+    capture.contents[{401, sceneDraw->GetEndApiIndex()}] = PictureContents(backDesc, SceneImage);
+    capture.contents[{403, clearDepth->GetEndApiIndex()}] = PictureContents(depthDesc, FarDepth);
+    capture.contents[{403, sceneDraw->GetEndApiIndex()}] = PictureContents(depthDesc, SceneDepth);
 
     // The other range types over the same calls.
     const std::uint32_t last = static_cast<std::uint32_t>(present->GetEndApiIndex());

@@ -195,11 +195,11 @@ TEST_F(EngineStandInTest, PlaybackAnswersDeviceMetricsAndPlainReplays) {
     IDXPlayback::Response response;
     EXPECT_EQ(playback->Play(IDXPlayback::Request{}, &response), Result::Success);
     EXPECT_EQ(response.status, 0u);
-    IDXPlayback::Request textures;
-    textures.resources.push_back({401, 3});
-    EXPECT_EQ(playback->Play(textures, &response), Result::NotSupported);
+    IDXPlayback::Request geometry;
+    geometry.geometry.ids = {3};
+    EXPECT_EQ(playback->Play(geometry, &response), Result::NotSupported);
     EXPECT_EQ(response.status, 1u);
-    EXPECT_THAT(Journal(), Contains("Play resources"));
+    EXPECT_THAT(Journal(), Contains("Play geometry"));
 
     EXPECT_EQ(playback->ProcessItem(nullptr, nullptr), Result::NotSupported);
     EXPECT_EQ(playback->Subscribe({1}, nullptr), Result::NotSupported);
@@ -224,7 +224,10 @@ TEST_F(EngineStandInTest, HookAndFaultsTakeOverPlaybackAnswers) {
     ASSERT_EQ(response.resources.size(), 1u);
     EXPECT_EQ(response.resources[0].resource_id, 405u);
     SetResponseHook(nullptr);
-    EXPECT_EQ(playback->Play(request, &response), Result::NotSupported);
+    IDXPlayback::Response own;
+    EXPECT_EQ(playback->Play(request, &own), Result::Success);
+    ASSERT_EQ(own.resources.size(), 1u);
+    EXPECT_EQ(own.resources[0].bytes.size(), 256u);
 
     SetFault(Fault::Play, true);
     SetFault(Fault::DeviceInfo, true);

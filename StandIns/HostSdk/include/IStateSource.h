@@ -26,4 +26,6 @@ struct HighlightColor {
     float green = 0.0f;
     float blue = 0.0f;
     float alpha = 0.0f;
+
+    friend bool operator==(const HighlightColor&, const HighlightColor&) = default;
 };

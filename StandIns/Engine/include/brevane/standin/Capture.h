@@ -41,7 +41,26 @@ struct Capture {
     std::map<std::pair<std::uint64_t, std::uint32_t>, std::string> shaderCode;
     // The profiles of the shaders of each erg, by the erg's end API index.
     std::map<std::uint64_t, std::vector<ShaderProfile>> shaderProfiles;
+    // Contents that ergs leave in resources, by (resource id, erg end API
+    // index), in the resource's layout. At an erg a resource holds the
+    // contents given for the latest erg up to it, else its captured contents.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::uint8_t>> contents;
 };
+
+// One entry of the stand-in engine's pixel histories: what an erg left at the
+// pixel. A pixel-history request names the pixel by x = value1, y = value2 and
+// the subresource = value3; a block-compressed texture gives its texel's block.
+struct PixelHistoryRecord {
+    std::uint32_t apiIndex = 0;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t subresource = 0;
+    // Where the erg's texel bytes begin in the history's bytes, and how many;
+    // none for a pixel outside the subresource.
+    std::uint32_t byteOffset = 0;
+    std::uint32_t byteCount = 0;
+};
+static_assert(sizeof(PixelHistoryRecord) == sizeof(PixelHistoryEntry));
 
 // Copies text into a fixed header field, always leaving a terminating NUL.
 template <std::size_t N>
@@ -124,6 +143,20 @@ public:
         resource->desc = desc;
         resource->bytes = std::make_shared<std::vector<std::uint8_t>>(ContentsOf(id, desc));
         return Add<typename Object::Kind>(resource, name);
+    }
+
+    // A two-dimensional texture of one sample per texel.
+    static D3D12_RESOURCE_DESC Texture2DDesc(DXGI_FORMAT format, std::uint64_t width, std::uint32_t height,
+                                             std::uint16_t arraySize = 1, std::uint16_t mipLevels = 1) {
+        D3D12_RESOURCE_DESC desc{};
+        desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+        desc.Width = width;
+        desc.Height = height;
+        desc.DepthOrArraySize = arraySize;
+        desc.MipLevels = mipLevels;
+        desc.Format = format;
+        desc.SampleDesc = {1, 0};
+        return desc;
     }
 
     // A committed buffer over the bytes.
