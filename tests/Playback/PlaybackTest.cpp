@@ -175,26 +175,28 @@ INSTANTIATE_TEST_SUITE_P(
                                         "m_dxPlayback: error::IsNot.Initialized.Pointer:"}),
     [](const ::testing::TestParamInfo<MissingEngineCase>& info) { return std::string(info.param.name); });
 
-ResourceEntry Entry(std::uint64_t resource, std::uint64_t ergEnd, std::uint32_t kind) {
+// An entry told apart from its repeats by its selector.
+ResourceEntry Entry(std::uint64_t resource, std::uint64_t ergEnd, std::uint32_t kind, std::uint32_t selector) {
     ResourceEntry entry;
     entry.resource_id = resource;
     entry.erg_end = ergEnd;
     entry.kind = kind;
+    entry.selector = selector;
     return entry;
 }
 
 struct DuplicateCase {
     const char* name;
     std::vector<ResourceEntry> sent;
-    // Kinds of the entries that reach the engine, in order.
+    // Selectors of the entries that reach the engine, in order.
     std::vector<std::uint32_t> kept;
 };
 
 class PlaybackDuplicates : public PlaybackFixture, public ::testing::WithParamInterface<DuplicateCase> {};
 
-// Entries repeating the resource id and erg end of an earlier one are left
-// out; the first wins whatever its other fields, the order stays.
-TEST_P(PlaybackDuplicates, EngineSeesEachResourceAndErgOnce) {
+// Entries repeating the resource id, erg end and kind of an earlier one are
+// left out; the first wins whatever its other fields, the order stays.
+TEST_P(PlaybackDuplicates, EngineSeesEachResourceErgAndKindOnce) {
     const auto playback = MakePlayback();
     IDXPlayback::Request request{};
     request.resources = GetParam().sent;
@@ -203,23 +205,25 @@ TEST_P(PlaybackDuplicates, EngineSeesEachResourceAndErgOnce) {
     EXPECT_EQ(playback->playWithTiming(request, &response, "buffers request"), Result::Success);
     ASSERT_EQ(Record().plays.size(), 1u);
     const IDXPlayback::Request& seen = Record().plays[0];
-    std::vector<std::uint32_t> kinds;
-    for (const ResourceEntry& entry : seen.resources) kinds.push_back(entry.kind);
-    EXPECT_EQ(kinds, GetParam().kept);
+    std::vector<std::uint32_t> selectors;
+    for (const ResourceEntry& entry : seen.resources) selectors.push_back(entry.selector);
+    EXPECT_EQ(selectors, GetParam().kept);
     EXPECT_EQ(seen.state_modifications, request.state_modifications);
     EXPECT_EQ(request.resources.size(), GetParam().sent.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, PlaybackDuplicates,
-    ::testing::Values(DuplicateCase{"Empty", {}, {}},
-                      DuplicateCase{"SecondRepeatsFirst", {Entry(5, 10, 1), Entry(5, 10, 2), Entry(6, 10, 3)}, {1, 3}},
-                      DuplicateCase{"SameResourceOtherErg", {Entry(5, 10, 1), Entry(5, 11, 2)}, {1, 2}},
-                      DuplicateCase{"SameErgOtherResource", {Entry(5, 10, 1), Entry(4, 10, 2)}, {1, 2}},
-                      DuplicateCase{"ManyRepeats",
-                                    {Entry(1, 1, 1), Entry(2, 2, 2), Entry(1, 1, 3), Entry(2, 2, 4), Entry(3, 3, 5),
-                                     Entry(1, 1, 6)},
-                                    {1, 2, 5}}),
+    ::testing::Values(
+        DuplicateCase{"Empty", {}, {}},
+        DuplicateCase{"SecondRepeatsFirst", {Entry(5, 10, 0, 1), Entry(5, 10, 0, 2), Entry(6, 10, 0, 3)}, {1, 3}},
+        DuplicateCase{"SameResourceAndErgOtherKind", {Entry(5, 10, 1, 1), Entry(5, 10, 2, 2)}, {1, 2}},
+        DuplicateCase{"SameResourceOtherErg", {Entry(5, 10, 0, 1), Entry(5, 11, 0, 2)}, {1, 2}},
+        DuplicateCase{"SameErgOtherResource", {Entry(5, 10, 0, 1), Entry(4, 10, 0, 2)}, {1, 2}},
+        DuplicateCase{"ManyRepeats",
+                      {Entry(1, 1, 0, 1), Entry(2, 2, 0, 2), Entry(1, 1, 0, 3), Entry(2, 2, 0, 4), Entry(3, 3, 0, 5),
+                       Entry(1, 1, 0, 6)},
+                      {1, 2, 5}}),
     [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackFixture, PlayWithTimingReturnsTheEngineResult) {
@@ -438,26 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotImplementedCase{"GetApiErrors", [](Playback& p) { return p.GetApiErrors(); },
                            "ostrum::qel::Playback::GetApiErrors"},
         NotImplementedCase{"RestoreAll", [](Playback& p) { return p.RestoreAll(); },
-                           "ostrum::qel::Playback::RestoreAll"},
-        NotImplementedCase{"GetBuffers",
-                           [](Playback& p) {
-                               std::vector<BufferResult> results;
-                               return p.GetBuffers(results, {});
-                           },
-                           "ostrum::qel::Playback::GetBuffers"},
-        NotImplementedCase{"GetTexture",
-                           [](Playback& p) {
-                               std::vector<TextureResult> results;
-                               IStateSource* const source = nullptr;
-                               return p.GetTexture(results, {}, source);
-                           },
-                           "ostrum::qel::Playback::GetTexture"},
-        NotImplementedCase{"GetPixelHistory",
-                           [](Playback& p) {
-                               PixelHistoryResult result;
-                               return p.GetPixelHistory({}, &result);
-                           },
-                           "ostrum::qel::Playback::GetPixelHistory"}),
+                           "ostrum::qel::Playback::RestoreAll"}),
     [](const ::testing::TestParamInfo<NotImplementedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackFixture, SupportQueriesAnswerYes) {

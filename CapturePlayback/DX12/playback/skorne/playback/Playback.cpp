@@ -2,6 +2,7 @@
 
 #include "CapturePlayback/DX12/playback/skorne/framefile/FrameFile.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/ModuleObject.h"
+#include "CapturePlayback/DX12/playback/skorne/playback/ResourceExchange.h"
 #include "CapturePlayback/DX12/playback/skorne/playback/StateInstance.h"
 #include "Utils/Log/Alert.h"
 #include "Utils/Tracing/TraceScope.h"
@@ -14,13 +15,13 @@
 namespace ostrum::qel {
 namespace {
 
-// The resource entries in order, each (resource id, erg end) pair only once.
+// The resource entries in order, each resource, erg and kind only once.
 std::vector<ResourceEntry> WithoutRepeatedResources(const std::vector<ResourceEntry>& resources) {
     std::vector<ResourceEntry> kept;
     kept.reserve(resources.size());
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    std::set<ResourceKey> seen;
     for (const ResourceEntry& entry : resources)
-        if (seen.emplace(entry.resource_id, entry.erg_end).second) kept.push_back(entry);
+        if (seen.insert(KeyOf(entry)).second) kept.push_back(entry);
     return kept;
 }
 
@@ -66,15 +67,6 @@ error::result_t Playback::SetState(const np::IStateInstance& state) {
     return error::Ok;
 }
 
-error::result_t Playback::GetBuffers(std::vector<BufferResult>&, const std::vector<BufferRequest>&) {
-    return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
-}
-
-error::result_t Playback::GetTexture(std::vector<TextureResult>&, const std::vector<TextureRequest>&,
-                                     IStateSource* const&) {
-    return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
-}
-
 error::result_t Playback::GetApiErrors() { return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method); }
 
 error::result_t Playback::RestoreAll() { return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method); }
@@ -105,10 +97,6 @@ error::result_t Playback::AnswerSupported(bool* supported) {
 }
 
 error::result_t Playback::QuerySupportA(bool* supported) { return AnswerSupported(supported); }
-
-error::result_t Playback::GetPixelHistory(const PixelHistoryRequest&, PixelHistoryResult*) {
-    return TOLK_UNCONDITIONAL_RAISE(error::IsNot.Implemented.Method);
-}
 
 error::result_t Playback::QuerySupportB(bool* supported) { return AnswerSupported(supported); }
 

@@ -12,12 +12,17 @@
 #include <memory>
 #include <vector>
 
+class IDXApiRange;
 class IDXFactory;
 class IDXFrameFile;
 struct IFrameFile;
 
 namespace np {
 struct IStateManager;
+}
+
+namespace ostrum {
+class D3DDescriptor;
 }
 
 namespace ostrum::qel {
@@ -56,7 +61,13 @@ public:
                                     const std::vector<std::uint32_t>& metric_ids,
                                     bool& all_passes_together) override;
     error::result_t GetMetricValues(MetricRequest& request, ICancelCallback* cancel) override;
+    // The first request that lies in no erg, or whose erg has no region,
+    // fails the call before the engine runs; every result then carries the
+    // failure. A result takes the bytes of its own resource, erg and kind.
     error::result_t GetBuffers(std::vector<BufferResult>& results, const std::vector<BufferRequest>& requests) override;
+    // Requests are told apart by resource, erg and kind. A result gets only
+    // images whose rows its bytes hold; images keep the engine's bytes without
+    // a copy, and no two images share bytes.
     error::result_t GetTexture(std::vector<TextureResult>& results, const std::vector<TextureRequest>& requests,
                                IStateSource* const& source) override;
     error::result_t GetApiErrors() override;
@@ -64,6 +75,8 @@ public:
     error::result_t ProcessRequestItems(const void* unused, std::vector<RequestItemResult>& results,
                                         const std::vector<RequestItem>& items) override;
     error::result_t QuerySupportA(bool* supported) override;
+    // The engine's history of the resource over every erg that writes it
+    // through a view equal to the named erg's; the result is filled only on success.
     error::result_t GetPixelHistory(const PixelHistoryRequest& request, PixelHistoryResult* result) override;
     error::result_t QuerySupportB(bool* supported) override;
     error::result_t GetGeometry(const GeometryRequest& query, GeometryResult* result) override;
@@ -79,8 +92,8 @@ public:
     std::int64_t ForwardToEngine(std::uint64_t code, const void* input, void* output) override;
 
     // Runs one request; a copy goes to the engine with repeated resource
-    // entries (same resource id and erg end) left out, the first kept. The
-    // label names the request in its caller's messages.
+    // entries (same resource id, erg end and kind) left out, the first kept.
+    // The label names the request in its caller's messages.
     IDXPlayback::Result playWithTiming(const IDXPlayback::Request& request, IDXPlayback::Response* response,
                                        const char* label);
 
@@ -108,6 +121,17 @@ private:
     bool CreateEnginePlayback(IDXFactory* dxFactory);
     // The engine object of the locked frame file, or null.
     static IDXFrameFile* EngineFrameFile(const std::shared_ptr<FrameFile>& frameFile);
+    // Appends one entry per API index that the source lists under the kind,
+    // in the kind's highlight mode and colour (PlaybackTextures.cpp).
+    static void AddHighlightRequests(std::vector<HighlightEntry>& highlights, IStateSource* const& source,
+                                     std::uint32_t kind);
+    // The descriptor through which the erg region uses the resource as a
+    // target: a bound render-target view, or for a call that names its
+    // target by CPU handle, the descriptor written there. Null when there is
+    // none; a region without a command list, a heap argument that is no heap
+    // and a handle missing from its heap are alerted (PlaybackPixelHistory.cpp).
+    static std::shared_ptr<const ostrum::D3DDescriptor> ResolveCpuDescriptor(
+        const std::shared_ptr<IDXApiRange>& region, std::uint64_t resourceId);
     // Runs the passes of one metric collection (PlaybackMetrics.cpp).
     error::result_t getMetricValuesInternal(IDXPlayback::Request request, IDXPlayback::Response& result,
                                             const std::vector<std::uint32_t>& metric_ids, std::int32_t metric_pass,
