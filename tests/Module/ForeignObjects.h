@@ -51,7 +51,7 @@ public:
         ++calls;
         return m_calls;
     }
-    const std::vector<ApiRange>& GetApiRanges(std::uint32_t) override { ++calls; return m_ranges; }
+    const std::vector<ApiRange>& GetApiRanges(std::uint32_t) override { ++calls; return ranges; }
     const std::vector<RangeAnnotation>& GetEmptyRecordList() override { ++calls; return m_records; }
     ApiRange FindApiRange(std::uint32_t, std::uint32_t type) override {
         ++calls;
@@ -118,10 +118,11 @@ public:
     }
 
     mutable int calls = 0;
+    // What GetApiRanges answers for every type.
+    std::vector<ApiRange> ranges;
 
 private:
     std::vector<std::shared_ptr<IDXApiCall>> m_calls;
-    std::vector<ApiRange> m_ranges;
     std::vector<RangeAnnotation> m_records;
     std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> m_trees;
 };

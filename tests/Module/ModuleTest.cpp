@@ -9,9 +9,15 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -68,6 +74,40 @@ TEST(SampleHost, ReportsTheSampleCapture) {
     EXPECT_THAT(run.output, HasSubstr("  erg 2: 2..3 DrawIndexedInstanced\n"));
     EXPECT_THAT(run.output, HasSubstr("State of erg 2:\n"));
     EXPECT_THAT(run.output, HasSubstr("  State/Blending/Alpha to coverage = false\n"));
+}
+
+// Width and height from the header of the PNG file at the path; zeros for
+// anything else.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto word = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+TEST(SampleHost, ShowsTheTexturesOfTheSceneDrawAndWritesTwoOfThem) {
+    const HostRun run = RunSampleHost("");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Textures of erg 2..3: 15\n"
+                                      "  404 \"Albedo\" subresource 0: BC1_UNORM 64 x 64, R 25..29, G 22..57, "
+                                      "B 6..23, A 1..1\n"));
+    EXPECT_THAT(run.output, HasSubstr("  404 \"Albedo\" subresource 6: BC1_UNORM 1 x 1, R 25..25, G 22..22, "
+                                      "B 6..6, A 1..1\n"));
+    EXPECT_THAT(run.output, HasSubstr("Pixel history of 401 at (32, 16):"));
+    EXPECT_THAT(run.output, HasSubstr("  API index 0: 26 26 38 255\n  API index 3: 255 141 26 255\n"));
+    for (const auto& [name, width, height] :
+         {std::tuple{"sample-target.png", 64u, 32u}, std::tuple{"sample-compressed.png", 64u, 64u}}) {
+        std::smatch wrote;
+        const std::regex line(std::string("Wrote [A-Z0-9_]+ [0-9]+ x [0-9]+ to (/[^\n]*/") + name + ")\n");
+        ASSERT_TRUE(std::regex_search(run.output, wrote, line)) << run.output;
+        EXPECT_EQ(PngSize(wrote[1]), std::pair(width, height)) << wrote[1];
+    }
 }
 
 TEST(SampleHost, SaysWhenTheCaptureDoesNotOpen) {
