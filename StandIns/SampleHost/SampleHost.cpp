@@ -6,6 +6,7 @@
 #include "StandIns/SampleHost/RangeReport.h"
 #include "StandIns/SampleHost/SamplePlayer.h"
 #include "StandIns/SampleHost/StateReport.h"
+#include "StandIns/SampleHost/TextureReport.h"
 
 #include <IDevice.h>
 #include <IFactory.h>
@@ -112,6 +113,11 @@ int main(int argc, char** argv) {
         SampleHost::PrintRenderTargetSets(std::cout, *stateManager);
         SampleHost::PrintErgGeometry(std::cout, *stateManager, 2);
         if (playback) SampleHost::PrintErgMetrics(std::cout, *playback, *stateManager);
+        const std::vector<ApiRange>& ergs = stateManager->GetApiRanges(2);
+        if (playback && ergs.size() > 2) {
+            SampleHost::ReportErgTextures(std::cout, *playback, *stateManager, ergs[2], directory);
+            SampleHost::PrintPixelHistory(std::cout, *playback, ergs[2], 401, 32, 16);
+        }
     }
 
     // The device closes the player's socket; the responder then ends.
