@@ -37,8 +37,10 @@ TEST(BoundWindows, AWindowIsItsSizeOrTheRestOfTheBuffer) {
     EXPECT_EQ(window(768, 256), 256u);
     EXPECT_EQ(window(768, 512), 256u);
     EXPECT_EQ(window(1023, 0), 1u);
-    // Windows that start past the last byte or whose end does not fit open nothing.
-    EXPECT_EQ(window(1024, 0), std::nullopt);
+    // A window at the end is empty; windows that start past it or whose end does not fit open nothing.
+    EXPECT_EQ(window(1024, 0), 0u);
+    EXPECT_EQ(window(1024, 16), 0u);
+    EXPECT_EQ(window(1025, 0), std::nullopt);
     EXPECT_EQ(window(4096, 16), std::nullopt);
     EXPECT_EQ(window(512, kMax), std::nullopt);
 }
@@ -106,7 +108,8 @@ TEST_F(ConstantBuffers, TheFullAnswerMergesTheWindowsOfEachBuffer) {
                             {buffer, 0, 64},
                             {buffer, 512, 768},
                             {buffer, 16, 256},
-                            {nullptr, 16, 0}});
+                            {nullptr, 16, 0},
+                            {other, 16, 256}});
     Recording();
     const std::vector<BufferResource> records = Buffers(draw, true);
     ASSERT_EQ(records.size(), 2u);
@@ -123,7 +126,8 @@ TEST_F(ConstantBuffers, TheFullAnswerMergesTheWindowsOfEachBuffer) {
     buffer->GetData(&contents);
     EXPECT_EQ(record.data, contents);
     EXPECT_EQ(record.data.owner(), contents.owner());
-    EXPECT_THAT(ViewsOf(records[bufferFirst ? 1 : 0]), ElementsAre(Pair(0u, 256u)));
+    // A window at the buffer's end is listed, empty.
+    EXPECT_THAT(ViewsOf(records[bufferFirst ? 1 : 0]), ElementsAre(Pair(0u, 256u), Pair(256u, 0u)));
 }
 
 // A resource that reports contents it does not hold.

@@ -31,7 +31,7 @@ BufferResource RecordOf(const D3D12Resource& resource, const IDXFrameFile* engin
 
 std::optional<std::uint64_t> BoundWindowSize(const ConstantBufferBinding& binding, std::uint64_t bufferSize) {
     std::uint64_t end = 0;
-    if (binding.offset >= bufferSize || !Tolk::CheckedAdd(binding.offset, binding.size, end)) return std::nullopt;
+    if (binding.offset > bufferSize || !Tolk::CheckedAdd(binding.offset, binding.size, end)) return std::nullopt;
     return binding.size != 0 && end < bufferSize ? binding.size : bufferSize - binding.offset;
 }
 
@@ -58,7 +58,7 @@ std::vector<BufferResource> DescribeBufferContents(const std::vector<ConstantBuf
         // Only bytes that exist are described, whatever size the resource reports.
         const std::uint64_t size = std::min<std::uint64_t>(binding.resource->GetDataSize(), contents.size());
         const std::optional<std::uint64_t> window = BoundWindowSize(binding, size);
-        if (!window) continue;
+        if (size == 0 || !window) continue;
         const auto [buffer, added] = buffers.try_emplace(contents.begin());
         if (added) {
             buffer->second = RecordOf(*binding.resource, engine, recordRange);
