@@ -40,6 +40,9 @@ TEST(TexturePitch, FollowsTheRuleOfTheFormat) {
         {28, 64, 64, 256, 16384},  // 32 bits per texel
         {2, 3, 1, 48, 48},         // 128 bits
         {6, 2, 2, 24, 48},         // 96 bits
+        {10, 3, 2, 24, 48},        // 64 bits
+        {85, 3, 2, 6, 12},         // 16 bits
+        {61, 3, 2, 3, 6},          // 8 bits
         {66, 9, 2, 2, 4},          // 1 bit: rows of whole bytes
         {71, 16, 16, 32, 128},     // BC1: 8-byte blocks of 4 x 4 texels
         {71, 1, 1, 8, 8},          // at least one block
