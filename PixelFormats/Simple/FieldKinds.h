@@ -332,7 +332,14 @@ struct SmallFloatField : FieldBase<SmallFloatField<C, Offset, Width>, C, Offset,
         const bool belowZero = (half & 0x8000u) != 0 && (half & 0x7FFFu) != 0 && !HalfOrder::IsNaN(half);
         return belowZero ? 0 : (half & 0x7FFFu) >> kHalfShift;
     }
-    static std::uint64_t Encode(double value) noexcept { return EncodeHalf(FloatToHalf(RoundToSingle(value))); }
+    static std::uint64_t Encode(double value) noexcept {
+        const std::uint32_t single = std::bit_cast<std::uint32_t>(RoundToSingle(value));
+        // A positive single of a normal half's range: the half's bits without
+        // their sign, rebiased from the single's, then cut to the field.
+        if (single - 0x38800000u < 0x0F000000u) [[likely]]
+            return (single >> (13 + kHalfShift)) - (0x1C000u >> kHalfShift);
+        return EncodeHalf(FloatToHalf(std::bit_cast<float>(single)));
+    }
     static void StoreHalf(std::uint8_t* pixel, std::uint16_t half) noexcept {
         BitField<Offset, Width>::Store(pixel, EncodeHalf(half));
     }

@@ -102,7 +102,7 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
     }();
 
     // Writes the entries of the layout's channels only.
-    static void Unpack([[maybe_unused]] PixelValue& value, [[maybe_unused]] const std::uint8_t* pixel) noexcept {
+    [[gnu::always_inline]] static void Unpack([[maybe_unused]] PixelValue& value, [[maybe_unused]] const std::uint8_t* pixel) noexcept {
         if constexpr (kUnpacksLanes) {
             UnpackLanes(value, pixel);
         } else if constexpr (kIsWord) {
@@ -113,7 +113,7 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
         }
     }
     // Reads the entries of the layout's channels only; other bits keep their values.
-    static void Pack([[maybe_unused]] std::uint8_t* pixel, [[maybe_unused]] const PixelValue& value) noexcept {
+    [[gnu::always_inline]] static void Pack([[maybe_unused]] std::uint8_t* pixel, [[maybe_unused]] const PixelValue& value) noexcept {
         if constexpr (kPacksLanes) {
             const lanes::Doubles4 values = {{value.values[ChannelAtLane(0)], value.values[ChannelAtLane(1)]},
                                             {value.values[ChannelAtLane(2)], value.values[ChannelAtLane(3)]}};

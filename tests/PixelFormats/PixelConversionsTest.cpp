@@ -281,6 +281,17 @@ TEST(PixelConversionsTest, HalfPackTruncatesTheNearestSingle) {
             }
         }
     }
+    // The small floats keep the half's exponent and top mantissa bits; one below zero stores 0.
+    const PixelFormat& smallFloats = *SpecOf("R11G11B10FloatPixel").format;
+    for (const double value : values) {
+        PixelValue pixel;
+        pixel.values[1] = pixel.values[2] = pixel.values[3] = value;
+        const std::vector<std::uint8_t> stored = WriteOne(smallFloats, pixel, {0, 0, 0, 0});
+        const std::uint16_t half = ReferenceHalf(value);
+        const bool belowZero = (half & 0x8000) != 0 && (half & 0x7FFF) != 0 && (half & 0x7FFF) <= 0x7C00;
+        ASSERT_EQ(FieldBits(stored, 0, 11), belowZero ? 0u : (half & 0x7FFFu) >> 4) << std::hexfloat << value;
+        ASSERT_EQ(FieldBits(stored, 22, 10), belowZero ? 0u : (half & 0x7FFFu) >> 5) << std::hexfloat << value;
+    }
 }
 
 double ReferenceSmallFloat(unsigned code, unsigned mantissaBits) {
