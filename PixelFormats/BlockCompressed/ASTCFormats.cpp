@@ -1,9 +1,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -49,6 +52,44 @@ constexpr std::array<ASTCFootprintRow, 14> kFootprints = {{
 
 constexpr double kLargestFloat = std::numeric_limits<float>::max();
 
+// The blocks of a footprint that one codec call decoded: the call's set-up
+// costs about a twentieth of decoding a 4 x 4 block, so the walk decodes up
+// to kBlocks blocks of a row (at most 512 texels, or one block) when it
+// enters the first of them, and a Seek just the block it enters. Each keeps
+// the bytes it was decoded from, and a block whose bytes changed before the
+// walk entered it is decoded anew.
+template <std::uint32_t W, std::uint32_t H>
+struct ASTCBlockRun {
+    static constexpr std::uint32_t kFloatsPerBlock = W * H * 4;
+    static constexpr std::uint32_t kBlocks = std::max(1u, 512 / (W * H));
+
+    std::array<float, kBlocks * kFloatsPerBlock> texels;  // block k's texel t at (k x W x H + t) x 4
+    std::array<StoredBlock<16>, kBlocks> bytes;
+    std::uintptr_t first = 0;  // where the first block's bytes lie in the plane
+    std::uint32_t count = 0;
+    std::uint32_t current = 0;  // the current block's first float
+
+    // True, with the block current, when the bytes at `at` are a block of the run, unchanged.
+    bool Enter(const std::uint8_t* at) {
+        const auto from = reinterpret_cast<std::uintptr_t>(at);
+        if (from < first || (from - first) % 16 != 0 || (from - first) / 16 >= count) return false;
+        const std::uintptr_t k = (from - first) / 16;
+        if (!std::equal(bytes[k].begin(), bytes[k].end(), at)) return false;
+        current = static_cast<std::uint32_t>(k) * kFloatsPerBlock;
+        return true;
+    }
+
+    // Decodes the block at `at` and as many of the `following` blocks after it
+    // as the run holds; the block at `at` becomes current.
+    void Decode(astcenc_context& context, const std::uint8_t* at, std::size_t following) {
+        count = static_cast<std::uint32_t>(std::min<std::size_t>(kBlocks, 1 + following));
+        DecodeASTCBlocks(context, W, H, at, count, texels);
+        std::memcpy(bytes.data(), at, std::size_t{count} * 16);
+        first = reinterpret_cast<std::uintptr_t>(at);
+        current = 0;
+    }
+};
+
 // One footprint. Each stream leases a codec context of the footprint for its
 // life, so the first stream of a footprint creates the footprint's first
 // context, and a failure to create one fails the stream's creation.
@@ -57,7 +98,7 @@ struct ASTC_block : RowMajorFootprint<W, H> {
     static_assert(W * H <= kASTCMaxBlockTexels);
 
     using PixelBlock = StoredBlock<16>;
-    using DecodedBlock = ASTCImageBlock;
+    using DecodedBlock = ASTCBlockRun<W, H>;
 
     struct DecoderContext {
         ASTCContextPool::Lease lease = Pool().Acquire();
@@ -69,12 +110,18 @@ struct ASTC_block : RowMajorFootprint<W, H> {
         return *pool;
     }
 
-    static void Decode(DecoderContext& context, DecodedBlock& decoded, BlockBytes<16> bytes) noexcept {
-        DecodeASTCBlock(context.lease.Context(), W, H, bytes.data(), decoded);
+    static void Decode(DecoderContext& context, DecodedBlock& run, BlockBytes<16> bytes, BlocksAhead ahead) noexcept {
+        if (!run.Enter(bytes.data())) run.Decode(context.lease.Context(), bytes.data(), ahead.size() / 16);
     }
 
-    static void ReadTexel(const DecodedBlock& decoded, std::uint32_t t, ChannelValues& values) noexcept {
-        for (std::size_t c = 0; c < 4; ++c) values[ChannelIndex(ChannelId::Red) + c] = decoded.texels[4 * t + c];
+    // Two floats at a time widen straight from memory.
+    static void ReadTexel(const DecodedBlock& run, std::uint32_t t, ChannelValues& values) noexcept {
+        const float* texel = run.texels.data() + run.current + 4 * t;
+        const auto widen = [](const float* pair) {
+            return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pair))));
+        };
+        _mm_storeu_pd(&values[ChannelIndex(ChannelId::Red)], widen(texel));
+        _mm_storeu_pd(&values[ChannelIndex(ChannelId::Blue)], widen(texel + 2));
     }
 
     static constexpr BlockChannels kChannels{{ChannelId::Red, -kLargestFloat, kLargestFloat, true},
@@ -95,7 +142,7 @@ static_assert(GL_COMPRESSED_RGBA_ASTC_12x12_KHR == kFirstGL + 13 &&
 template <std::size_t I>
 using ASTCBlockOf = ASTC_block<kFootprints[I].width, kFootprints[I].height>;
 
-static_assert(BlockStruct<ASTCBlockOf<0>> && BlockStruct<ASTCBlockOf<13>>);
+static_assert(BlockStruct<ASTCBlockOf<0>> && BlockStruct<ASTCBlockOf<13>> && kDecodesAhead<ASTCBlockOf<0>>);
 
 constexpr FormatCode GL(std::uint64_t internalFormat) {
     return MakeFormatCode(FormatApi::GLInternalFormat, internalFormat);

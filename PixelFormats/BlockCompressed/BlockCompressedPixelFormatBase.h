@@ -98,18 +98,19 @@ public:
     }
 
     const PixelValue* Read() override {
-        if (this->IsAtEnd()) [[unlikely]] {
-            this->ClearValues();
-            this->m_value.x = -1;
-            this->m_value.y = -1;
+        // Most texels are followed by the next one in the order: one compare,
+        // and the end, the edges and the next block kept out of line.
+        if (m_texel < m_lastQuickTexel) [[likely]] {
+            ReadCurrentTexel();
+            ++m_texel;
             return &this->m_value;
         }
-        B::ReadTexel(m_block, m_texel, this->m_value.values);
-        this->m_value.x = this->m_position.x;
-        this->m_value.y = this->m_position.y;
-        Advance();
-        return &this->m_value;
+        return ReadAndWalkOn();
     }
+
+    // Positioned, the stream stands on texel m_texel of its block; m_position
+    // is kept for the end (where the walk stopped, or where a Seek went).
+    PixelPosition GetPosition() const override { return this->IsAtEnd() ? this->m_position : TexelPosition(m_texel); }
 
     // Inside the plane: the texel at the position, decoding its block unless it
     // is the current one. Outside: the end, and the next Seek inside decodes.
@@ -117,6 +118,7 @@ public:
         this->m_position = position;
         if (!this->IsInside(position)) {
             this->m_offset = this->m_data.size();
+            m_lastQuickTexel = 0;
             m_blockColumn = -1;
             m_blockRow = -1;
             return;
@@ -130,7 +132,7 @@ public:
         m_blockRow = row;
         m_origin = BlockOrigin(column, row);
         MeasureBlockInsidePlane();
-        LoadBlock();
+        LoadBlock(false);
     }
 
     void Rewind() override {
@@ -145,6 +147,12 @@ private:
         for (std::uint32_t t = 0; t < kTexelsPerBlock; ++t) offsets[t] = B::TexelOffsetOf(t);
         return offsets;
     }();
+    // The same as positions, added to a block's origin with one vector add.
+    static constexpr std::array<PixelPosition, kTexelsPerBlock> kTexelSteps = [] {
+        std::array<PixelPosition, kTexelsPerBlock> steps{};
+        for (std::uint32_t t = 0; t < kTexelsPerBlock; ++t) steps[t] = {kTexelOffsets[t].dx, kTexelOffsets[t].dy};
+        return steps;
+    }();
     static_assert(
         [] {
             for (std::uint32_t t = 0; t < kTexelsPerBlock; ++t) {
@@ -154,6 +162,22 @@ private:
             return true;
         }(),
         "the texel order must map every texel of the footprint to its own index and back");
+
+    // For each count of columns and rows of a block inside the plane (1 to W,
+    // 1 to H): the last texel t such that texels 0 to t all lie inside, so
+    // that from any texel before it the walk steps to the next one.
+    static constexpr auto kLastQuickTexels = [] {
+        std::array<std::array<std::uint32_t, kBlockHeight>, kBlockWidth> last{};
+        for (std::uint32_t columns = 1; columns <= kBlockWidth; ++columns) {
+            for (std::uint32_t rows = 1; rows <= kBlockHeight; ++rows) {
+                std::uint32_t t = 0;
+                while (t + 1 < kTexelsPerBlock && kTexelOffsets[t + 1].dx < columns && kTexelOffsets[t + 1].dy < rows)
+                    ++t;
+                last[columns - 1][rows - 1] = t;
+            }
+        }
+        return last;
+    }();
 
     static constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int64_t>::max();
 
@@ -189,14 +213,51 @@ private:
             std::min<std::uint64_t>(kBlockWidth, this->m_size.width - static_cast<std::uint64_t>(m_origin.x)));
         m_rowsInside = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(kBlockHeight, this->m_size.height - static_cast<std::uint64_t>(m_origin.y)));
+        m_lastQuickTexel = kLastQuickTexels[m_columnsInside - 1][m_rowsInside - 1];
+    }
+
+    PixelPosition TexelPosition(std::uint32_t t) const {
+        return PixelPosition{m_origin.x + kTexelSteps[t].x, m_origin.y + kTexelSteps[t].y};
     }
 
     // Points the offset at the current block and decodes it, unless its bytes
-    // are not all in the data (then the stream is at its end).
-    void LoadBlock() {
+    // are not all in the data (then the stream is at its end). The walk tells
+    // a decoder that takes them which blocks it enters next; a Seek does not.
+    void LoadBlock(bool walking) {
         this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
-        if (this->IsAtEnd()) return;
-        DecodeBlock<B>(m_context, m_block, BlockBytes<kBlockBytes>(this->CurrentBytes(), kBlockBytes));
+        if (this->IsAtEnd()) {
+            m_lastQuickTexel = 0;
+            return;
+        }
+        BlocksAhead ahead;
+        if constexpr (kDecodesAhead<B>) {
+            if (walking) {
+                const auto column = static_cast<std::uint64_t>(m_blockColumn);
+                const std::uint64_t inRow = std::min(static_cast<std::uint64_t>(m_blocksPerRow),
+                                                     BlocksFittingInRow(static_cast<std::uint64_t>(m_blockRow)));
+                ahead = BlocksAhead(this->CurrentBytes() + kBlockBytes, (inRow - column - 1) * kBlockBytes);
+            }
+        }
+        DecodeBlock<B>(m_context, m_block, BlockBytes<kBlockBytes>(this->CurrentBytes(), kBlockBytes), ahead);
+    }
+
+    void ReadCurrentTexel() {
+        B::ReadTexel(m_block, m_texel, this->m_value.values);
+        const PixelPosition at = TexelPosition(m_texel);
+        this->m_value.x = at.x;
+        this->m_value.y = at.y;
+    }
+
+    [[gnu::noinline]] const PixelValue* ReadAndWalkOn() {
+        if (this->IsAtEnd()) {
+            this->ClearValues();
+            this->m_value.x = -1;
+            this->m_value.y = -1;
+            return &this->m_value;
+        }
+        ReadCurrentTexel();
+        Advance();
+        return &this->m_value;
     }
 
     // Texel 0 of the current block. A block whose origin lies outside the
@@ -210,7 +271,7 @@ private:
             return;
         }
         MeasureBlockInsidePlane();
-        LoadBlock();
+        LoadBlock(true);
     }
 
     // The next texel of the block inside the plane, or the next block.
@@ -219,7 +280,6 @@ private:
             const TexelOffset at = kTexelOffsets[t];
             if (at.dx < m_columnsInside && at.dy < m_rowsInside) {
                 m_texel = t;
-                this->m_position = PixelPosition{m_origin.x + at.dx, m_origin.y + at.dy};
                 return;
             }
         }
@@ -253,6 +313,7 @@ private:
         m_origin = BlockOrigin(m_blockColumn, m_blockRow);
         this->m_position = m_origin;
         this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
+        m_lastQuickTexel = 0;
     }
 
     typename B::DecodedBlock m_block{};
@@ -264,6 +325,9 @@ private:
     PixelPosition m_origin;
     std::uint32_t m_columnsInside = 0;
     std::uint32_t m_rowsInside = 0;
+    // Texels 0 to this one of the current block lie inside the plane; 0
+    // whenever the stream is at its end, so that Read's quick path is not taken there.
+    std::uint32_t m_lastQuickTexel = 0;
     [[no_unique_address]] DecoderContextOf<B> m_context;
 };
 

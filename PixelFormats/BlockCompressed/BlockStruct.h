@@ -21,6 +21,9 @@ using StoredBlock = std::array<std::uint8_t, N>;
 template <std::size_t N>
 using BlockBytes = std::span<const std::uint8_t, N>;
 
+// The bytes of the whole blocks that follow a decoded one in its block row.
+using BlocksAhead = std::span<const std::uint8_t>;
+
 // The channel entries of a pixel value, indexed by channel id.
 using ChannelValues = double[kChannelCount];
 
@@ -149,6 +152,13 @@ using DecoderContextOf = typename detail::DecoderContextOf<B>::type;
 //   DecoderContext    optional: state a stream owns for its whole life and lends
 //                     to every Decode (a decoder context leased from a pool);
 //                     default constructible, one per stream.
+//   Decode(..., bytes,  optional form, for a decoder whose calls cost more than
+//          ahead)     a block's share: `ahead` holds the whole blocks that follow
+//                     in the block row, inside the plane and the data, which the
+//                     walk enters next, in order (empty after a Seek). The
+//                     decoder may decode some of them in the same call and keep
+//                     them for the calls that enter them, as long as every block
+//                     reads as its bytes were when it was entered.
 //
 // Decode and ReadTexel are pure functions of their arguments: streams on
 // different threads use them at the same time.
@@ -166,17 +176,29 @@ concept BlockStruct =
         requires std::is_default_constructible_v<DecoderContextOf<B>>;
         requires(std::same_as<DecoderContextOf<B>, NoDecoderContext>
                      ? requires { B::Decode(decoded, bytes); }
-                     : requires { B::Decode(context, decoded, bytes); });
+                     : requires { B::Decode(context, decoded, bytes); } ||
+                           requires(BlocksAhead ahead) { B::Decode(context, decoded, bytes, ahead); });
         { B::ReadTexel(kept, t, values) } noexcept;
         { B::kChannels } -> std::convertible_to<BlockChannels>;
         { B::kFillBlock } -> std::convertible_to<typename B::PixelBlock>;
     };
 
-// Decodes the stored bytes through B's decoder, with the stream's context when B has one.
+// True when B's decoder takes the blocks ahead (with a decoder context).
+template <class B>
+inline constexpr bool kDecodesAhead =
+    requires(DecoderContextOf<B>& context, typename B::DecodedBlock& decoded,
+             BlockBytes<sizeof(typename B::PixelBlock)> bytes, BlocksAhead ahead) {
+        B::Decode(context, decoded, bytes, ahead);
+    };
+
+// Decodes the stored bytes through B's decoder, with the stream's context when
+// B has one, and the blocks ahead when B takes them.
 template <BlockStruct B>
 void DecodeBlock(DecoderContextOf<B>& context, typename B::DecodedBlock& decoded,
-                 BlockBytes<sizeof(typename B::PixelBlock)> bytes) {
-    if constexpr (std::same_as<DecoderContextOf<B>, NoDecoderContext>)
+                 BlockBytes<sizeof(typename B::PixelBlock)> bytes, BlocksAhead ahead) {
+    if constexpr (kDecodesAhead<B>)
+        B::Decode(context, decoded, bytes, ahead);
+    else if constexpr (std::same_as<DecoderContextOf<B>, NoDecoderContext>)
         B::Decode(decoded, bytes);
     else
         B::Decode(context, decoded, bytes);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ASTCTestImages.h"
 #include "PixelFormats/BlockCompressed/ASTCBlockDecoder.h"
@@ -130,6 +131,30 @@ TEST(ASTCBlockDecoder, FailedDecodeFillsTheFootprintWithNaN) {
     // A footprint larger than the block's room is refused before the codec sees it.
     Tolk::DecodeASTCBlock(lease.Context(), 13, 12, block.data(), decoded);
     for (float v : decoded.texels) ASSERT_TRUE(std::isnan(v));
+
+    // So are more blocks than the room given holds.
+    decoded.texels.fill(7.0f);
+    Tolk::DecodeASTCBlocks(lease.Context(), 4, 4, block.data(), 10, decoded.texels);
+    for (float v : decoded.texels) ASSERT_TRUE(std::isnan(v));
+}
+
+// One call over a row of blocks gives each block's texels, block after block,
+// as the whole-image decode gives them.
+TEST(ASTCBlockDecoder, BlocksOfOneCallLieOneAfterAnother) {
+    for (const ASTCFootprint fp : {ASTCFootprint{4, 4}, ASTCFootprint{6, 5}, ASTCFootprint{12, 12}}) {
+        SCOPED_TRACE(std::to_string(fp.width) + "x" + std::to_string(fp.height));
+        const ASTCTestImage image = Tolk::Testing::MakeASTCTestImage(fp, 5 * fp.width, fp.height, ASTCContent::HDR);
+        ASTCContextPool pool(fp.width, fp.height);
+        const ASTCContextPool::Lease lease = pool.Acquire();
+        std::vector<float> decoded(5 * fp.width * fp.height * 4);
+        Tolk::DecodeASTCBlocks(lease.Context(), fp.width, fp.height, image.blocks.data(), 5, decoded);
+        for (unsigned k = 0; k < 5; ++k)
+            for (unsigned t = 0; t < fp.width * fp.height; ++t)
+                for (unsigned c = 0; c < 4; ++c)
+                    ASSERT_TRUE(SameBits(decoded[(k * fp.width * fp.height + t) * 4 + c],
+                                         image.DecodedTexel(k * fp.width + t % fp.width, t / fp.width)[c]))
+                        << "block " << k << " texel " << t << " channel " << c;
+    }
 }
 
 TEST(ASTCContextPool, ReusesReturnedContextsAndNeverSharesOne) {

@@ -254,6 +254,37 @@ TEST(ASTCFormats, LDRVoidExtentReadsItsUNORM16Colour) {
     EXPECT_EQ(texels, 42u);
 }
 
+// The walk decodes several blocks of a row at once; a block whose bytes
+// change before the walk enters it (with the Read after the last texel of
+// the block before) still reads as its bytes then are.
+TEST(ASTCFormats, BlocksReadAsTheirBytesAreWhenTheWalkEntersThem) {
+    const PixelFormat& format = Format(RowOf(4, 4), 2);
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint16_t grey : {0x1000, 0x2000, 0x3000}) {
+        const std::vector<std::uint8_t> block = VoidExtentBlock(false, {grey, grey, grey, 0xFFFF});
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    }
+    const Tolk::PlaneDesc plane = MakePlane(ExactBytes(bytes), 12, 4, 0);
+    const std::vector<std::uint8_t> changed = VoidExtentBlock(false, {0x8000, 0x8000, 0x8000, 0xFFFF});
+    const InputPixelStreamPtr stream = format.CreatePlaneInputStream(plane);
+    // UNORM16 greys read through half precision: 0x1000 as 1/16, 0x8000 as 1/2.
+    const auto redAfter = [&](std::size_t texels) {
+        double red = 0;
+        for (std::size_t i = 0; i < texels; ++i) red = stream->Read()->values[1];
+        return red;
+    };
+    EXPECT_EQ(redAfter(16), 0.0625);
+    std::copy(changed.begin(), changed.end(), plane.data.begin() + 32);
+    EXPECT_EQ(redAfter(16), 0.125);
+    EXPECT_EQ(redAfter(16), 0.5);
+    std::copy(changed.begin(), changed.end(), plane.data.begin());
+    stream->Rewind();
+    EXPECT_EQ(redAfter(1), 0.5);
+    std::copy(changed.begin(), changed.end(), plane.data.begin() + 16);
+    stream->Seek({5, 2});
+    EXPECT_EQ(redAfter(1), 0.5);
+}
+
 TEST(ASTCFormats, TestFillWritesReservedBlocksThatReadAsNaN) {
     const PixelFormat& format = Format(RowOf(5, 4), 3);
     const Tolk::PlaneDesc plane = MakePlane(ExactBytes(std::vector<std::uint8_t>(6 * 16, 0x5A)), 11, 7, 0);
