@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <typeinfo>
 
 #include "PixelFormats/BlockCompressed/BlockStruct.h"
@@ -75,6 +76,10 @@ public:
 protected:
     constexpr BlockCompressedPixelFormatBase() = default;
     ~BlockCompressedPixelFormatBase() = default;
+
+private:
+    // The bytes [from, to) of fill blocks laid one after another from rowStart on.
+    static void WriteFillBlocks(std::uint8_t* bytes, std::uint64_t rowStart, std::uint64_t from, std::uint64_t to);
 };
 
 // The block input stream: hands out the texels of a plane block by block, the
@@ -139,6 +144,49 @@ public:
         m_blockColumn = 0;
         m_blockRow = 0;
         EnterBlock();
+    }
+
+    // For a stream just created and not at its end: hands visit(values) the
+    // values of the texels its walk reports, in its order, except those of
+    // blocks that repeat an earlier block. Where the pitch is below a row of
+    // blocks, rows overlap: the blocks k rows down start where the blocks m
+    // columns right start (k x pitch = m x block bytes, k and m the
+    // smallest), and an inner block whose twin k rows up and m columns right
+    // is inner too repeats its bytes and its texels. So from row k on only
+    // the last m + 1 columns are decoded, and the work is linear in the
+    // bytes, whatever the geometry. Minima and maxima come out as the walk's:
+    // a texel seen before moves no bound.
+    template <class Visit>
+    void VisitDistinctTexels(Visit&& visit) {
+        const std::uint64_t pitch = this->m_rowPitch;
+        const auto columns = static_cast<std::uint64_t>(m_blocksPerRow);
+        if (pitch == 0 || columns == 0) return;
+        const std::uint64_t rows = BlockCount(this->m_size.height, kBlockHeight);
+        const std::uint64_t common = std::gcd(pitch, kBlockBytes);
+        const std::uint64_t twinRows = kBlockBytes / common;
+        const std::uint64_t twinColumns = pitch / common;
+        for (std::uint64_t row = 0; row < rows; ++row) {
+            const std::uint64_t inRow = std::min(columns, BlocksFittingInRow(row));
+            const bool twinsAbove = row >= twinRows && twinColumns < columns - 1;
+            for (std::uint64_t column = twinsAbove ? columns - 1 - twinColumns : 0; column < inRow; ++column) {
+                // The stream starts on block (0, 0), decoded.
+                if (column != 0 || row != 0) {
+                    m_blockColumn = static_cast<std::int64_t>(column);
+                    m_blockRow = static_cast<std::int64_t>(row);
+                    m_origin = BlockOrigin(m_blockColumn, m_blockRow);
+                    MeasureBlockInsidePlane();
+                    LoadBlock(true);
+                }
+                for (std::uint32_t t = 0; t < kTexelsPerBlock; ++t) {
+                    if (kTexelOffsets[t].dx < m_columnsInside && kTexelOffsets[t].dy < m_rowsInside) {
+                        B::ReadTexel(m_block, t, this->m_value.values);
+                        visit(static_cast<const double*>(this->m_value.values));
+                    }
+                }
+            }
+            // The walk ends at the first block whose bytes are not in the data.
+            if (inRow < columns) return;
+        }
     }
 
 private:
@@ -337,18 +385,21 @@ void BlockCompressedPixelFormatBase<B>::ComputePlaneStats(ChannelStats& stats, c
     InputPixelStream stream(this, plane);
     if (stream.IsAtEnd()) return;
     ChannelStats found;
-    const PixelValue& first = *stream.Read();
-    for (std::size_t c = 0; c < kChannelCount; ++c) found.min[c] = found.max[c] = first.values[c];
+    bool first = true;
     constexpr BlockChannels kChannels = B::kChannels;
     constexpr std::size_t kCount = kChannels.Count();
-    while (!stream.IsAtEnd()) {
-        const double* values = stream.Read()->values;
+    stream.VisitDistinctTexels([&](const double* values) {
+        if (first) {
+            for (std::size_t c = 0; c < kChannelCount; ++c) found.min[c] = found.max[c] = values[c];
+            first = false;
+            return;
+        }
         for (std::size_t i = 0; i < kCount; ++i) {
             const std::uint64_t c = kChannels.list[i];
             if (found.min[c] > values[c]) found.min[c] = values[c];
             if (values[c] > found.max[c]) found.max[c] = values[c];
         }
-    }
+    });
     stats = found;
 }
 
@@ -360,18 +411,49 @@ void BlockCompressedPixelFormatBase<B>::FillPlane(const PlaneDesc& plane, std::u
         return;
     }
     const std::uint64_t columns = BlockCount(plane.size.width, kBlockWidth);
-    if (columns == 0) return;
     const std::uint64_t rows = BlockCount(plane.size.height, kBlockHeight);
     const std::uint64_t pitch = plane.rowPitch != 0 ? plane.rowPitch : SaturatingMultiply(columns, kBlockBytes);
     const std::uint64_t size = plane.data.size();
-    for (std::uint64_t row = 0; row < rows; ++row) {
-        std::uint64_t rowStart = 0;
-        // Rows start ever later, so once one has no room no later row has.
-        if (!CheckedMultiply(row, pitch, rowStart) || !FitsWithin(rowStart, kBlockBytes, size)) break;
-        const std::uint64_t count = std::min(columns, (size - rowStart) / kBlockBytes);
-        std::uint8_t* const blocks = plane.data.begin() + rowStart;
-        for (std::uint64_t column = 0; column < count; ++column)
-            std::memcpy(blocks + column * kBlockBytes, B::kFillBlock.data(), kBlockBytes);
+    if (columns == 0 || rows == 0 || size < kBlockBytes) return;
+    // The rows whose first block fits: they start ever later.
+    const std::uint64_t fittingRows = std::min(rows, (size - kBlockBytes) / pitch + 1);
+    // Where rows overlap (a pitch below a row of blocks) a later row's blocks
+    // replace an earlier one's. Going from the last row up, each row writes
+    // only the bytes that no later row wrote, so that every byte is written
+    // once and the work stays linear in the bytes, whatever the geometry:
+    // the bytes the later rows wrote are one run [written, writtenEnd), since
+    // a row that does not reach the next one overlaps no earlier row either.
+    std::uint8_t* const bytes = plane.data.begin();
+    std::uint64_t written = size;
+    std::uint64_t writtenEnd = size;
+    for (std::uint64_t row = fittingRows; row-- > 0;) {
+        const std::uint64_t start = row * pitch;
+        const std::uint64_t end = start + std::min(columns, (size - start) / kBlockBytes) * kBlockBytes;
+        if (end < written) {
+            WriteFillBlocks(bytes, start, start, end);
+            writtenEnd = end;
+        } else {
+            WriteFillBlocks(bytes, start, start, written);
+            if (end > writtenEnd) WriteFillBlocks(bytes, start, writtenEnd, end);
+            writtenEnd = std::max(end, writtenEnd);
+        }
+        written = start;
+    }
+}
+
+template <BlockStruct B>
+void BlockCompressedPixelFormatBase<B>::WriteFillBlocks(std::uint8_t* bytes, std::uint64_t rowStart,
+                                                         std::uint64_t from, std::uint64_t to) {
+    while (from < to) {
+        const std::uint64_t inBlock = (from - rowStart) % kBlockBytes;
+        if (inBlock == 0 && to - from >= kBlockBytes) {
+            std::memcpy(bytes + from, B::kFillBlock.data(), kBlockBytes);
+            from += kBlockBytes;
+        } else {
+            const std::uint64_t count = std::min(kBlockBytes - inBlock, to - from);
+            std::memcpy(bytes + from, B::kFillBlock.data() + inBlock, count);
+            from += count;
+        }
     }
 }
 

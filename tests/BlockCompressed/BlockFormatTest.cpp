@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <typeinfo>
 #include <vector>
 
@@ -188,6 +191,93 @@ TEST(BlockStatsTest, ImageStatsStartFromZeros) {
     for (std::size_t c = 0; c < kChannelCount; ++c) EXPECT_EQ(none.max[c], 0.0);
 }
 
+// The statistics of a plane as a caller reading its stream to the end would
+// find them: the first texel seeds all nine entries, later ones move the
+// bounds of the struct's channels by strict comparisons.
+template <BlockStruct B>
+ChannelStats StatsOfTheWalk(const PlaneDesc& plane) {
+    ChannelStats found = Sentinel();
+    const InputPixelStreamPtr stream = TestFormatOf<B>().CreatePlaneInputStream(plane);
+    for (bool first = true; !stream->IsAtEnd(); first = false) {
+        const double* v = stream->Read()->values;
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            if (first) {
+                found.min[c] = found.max[c] = v[c];
+            } else if (B::kChannels.Has(static_cast<ChannelId>(c))) {
+                if (found.min[c] > v[c]) found.min[c] = v[c];
+                if (v[c] > found.max[c]) found.max[c] = v[c];
+            }
+        }
+    }
+    return found;
+}
+
+bool SameStats(const ChannelStats& a, const ChannelStats& b) {
+    const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    for (std::size_t c = 0; c < kChannelCount; ++c)
+        if (!same(a.min[c], b.min[c]) || !same(a.max[c], b.max[c])) return false;
+    return true;
+}
+
+template <BlockStruct B>
+void ExpectTheWalksBounds(const std::vector<std::uint64_t>& pitches, const std::vector<std::uint64_t>& widths,
+                          const std::vector<std::uint64_t>& heights, const std::vector<std::size_t>& sizes) {
+    std::mt19937 random(7);
+    for (const std::uint64_t pitch : pitches) {
+        for (const std::uint64_t width : widths) {
+            for (const std::uint64_t height : heights) {
+                for (const std::size_t size : sizes) {
+                    std::vector<std::uint8_t> bytes(size);
+                    // Now and then 0xFF, which ByteValueBlock reads as NaN.
+                    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random() % 64 == 0 ? 0xFF : random());
+                    const PlaneDesc plane = MakePlane(ExactBytes(bytes), width, height, pitch);
+                    ChannelStats stats = Sentinel();
+                    TestFormatOf<B>().ComputePlaneStats(stats, plane);
+                    ASSERT_TRUE(SameStats(stats, StatsOfTheWalk<B>(plane)))
+                        << width << " x " << height << " pitch " << pitch << " size " << size;
+                }
+            }
+        }
+    }
+}
+
+// Rows whose pitch is below a row of blocks overlap, so the walk meets the
+// same bytes again and again; the statistics come out as the walk's.
+TEST(BlockStatsTest, OverlappingRowsGiveTheWalksBounds) {
+    ExpectTheWalksBounds<ByteValueBlock>({0, 1, 3, 8, 12, 16, 20, 40}, {1, 4, 7, 9, 16, 31}, {1, 2, 3, 9, 20},
+                                         {8, 9, 23, 64, 101});
+    ExpectTheWalksBounds<Testing::ColumnProbe4x4>({1, 6, 8, 24}, {5, 16, 33}, {4, 9, 30}, {8, 40, 100});
+    ExpectTheWalksBounds<Probe12x10>({1, 4, 24, 40}, {13, 40, 60}, {10, 21, 45}, {16, 70, 200});
+}
+
+// However many times a walk over overlapping rows meets a block's bytes,
+// the statistics decode them a bounded number of times.
+TEST(BlockStatsTest, DecodesStayLinearInTheBytesWhateverTheGeometry) {
+    struct Case {
+        const char* label;
+        std::uint64_t width, height, rowPitch;
+    };
+    // Rows of 256 blocks take half the bytes, so the walk runs through many
+    // whole rows before one no longer fits.
+    const Case cases[] = {
+        {"pitchOne", 256 * 4, 4096 * 4, 1},
+        {"pitchBelowABlock", 256 * 4, 4096 * 4, 5},
+        {"pitchOfOneBlock", 256 * 4, 4096 * 4, 8},
+        {"pitchOfSomeBlocks", 256 * 4, 4096 * 4, 24},
+        {"pitchOfHalfARow", 256 * 4, 4096 * 4, 1024},
+    };
+    constexpr std::size_t kBytes = 4096;
+    for (const Case& c : cases) {
+        const PlaneDesc plane = MakePlane(SharedByteRange::Allocate(kBytes), c.width, c.height, c.rowPitch);
+        std::fill(plane.data.begin(), plane.data.end(), 0);
+        Probe4x4::decodes = 0;
+        ChannelStats stats;
+        TestFormatOf<Probe4x4>().ComputePlaneStats(stats, plane);
+        EXPECT_LE(Probe4x4::decodes, static_cast<int>(2 * kBytes)) << c.label;
+        EXPECT_EQ(stats.max[2], 15.0) << c.label;
+    }
+}
+
 constexpr std::uint8_t kUntouched = 0x33;
 
 std::vector<std::uint8_t> FillBlockBytes() { return {0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7}; }
@@ -224,6 +314,50 @@ TEST(BlockFillTest, TestPatternWritesWholeBlocksOnly) {
         for (std::size_t at = c.size / 8 * 8; at < c.size; ++at) EXPECT_EQ(buffer.Bytes()[at], kUntouched) << c.label;
         EXPECT_TRUE(buffer.GuardsIntact()) << c.label;
     }
+}
+
+// The fill as its rules state it: every block of every row that fits, rows
+// in order, so that where rows overlap the later row's bytes stay.
+std::vector<std::uint8_t> FillByTheRules(std::vector<std::uint8_t> bytes, std::uint64_t width, std::uint64_t height,
+                                         std::uint64_t rowPitch) {
+    const std::vector<std::uint8_t> fill = FillBlockBytes();
+    const std::uint64_t columns = (width + 3) / 4;
+    const std::uint64_t pitch = rowPitch != 0 ? rowPitch : columns * 8;
+    for (std::uint64_t row = 0; row < (height + 3) / 4; ++row)
+        for (std::uint64_t column = 0; column < columns; ++column)
+            if (row * pitch + (column + 1) * 8 <= bytes.size())
+                std::copy(fill.begin(), fill.end(), bytes.begin() + static_cast<std::ptrdiff_t>(row * pitch + column * 8));
+    return bytes;
+}
+
+TEST(BlockFillTest, OverlappingRowsEndAsTheRowByRowFill) {
+    for (const std::uint64_t pitch : {1, 3, 5, 8, 12, 13, 16, 24}) {
+        for (const std::uint64_t width : {4, 9, 16, 33}) {
+            for (const std::uint64_t height : {4, 8, 13, 40}) {
+                for (const std::size_t size : {8, 17, 40, 100}) {
+                    GuardedBytes buffer(size, kUntouched);
+                    TestFormatOf<Probe4x4>().FillPlane(MakePlane(buffer.Range(), width, height, pitch),
+                                                       FillMode::TestPattern);
+                    const std::vector<std::uint8_t> filled(buffer.Bytes(), buffer.Bytes() + size);
+                    ASSERT_EQ(filled, FillByTheRules(std::vector<std::uint8_t>(size, kUntouched), width, height, pitch))
+                        << width << " x " << height << " pitch " << pitch << " size " << size;
+                    ASSERT_TRUE(buffer.GuardsIntact());
+                }
+            }
+        }
+    }
+}
+
+// A pitch of one byte under a huge plane makes every byte the start of a
+// row of blocks; the fill still writes each byte of the megabyte about once.
+TEST(BlockFillTest, TinyPitchUnderAHugePlaneFinishes) {
+    constexpr std::size_t kBytes = std::size_t{1} << 20;
+    GuardedBytes buffer(kBytes, kUntouched);
+    TestFormatOf<Probe4x4>().FillPlane(MakePlane(buffer.Range(), kMax / 2, kMax / 2, 1), FillMode::TestPattern);
+    // Row r starts at byte r, so every byte but the last seven is the first of a fill block.
+    EXPECT_TRUE(std::all_of(buffer.Bytes(), buffer.Bytes() + kBytes - 7, [](std::uint8_t b) { return b == 0xF0; }));
+    EXPECT_EQ(buffer.Bytes()[kBytes - 1], 0xF7);
+    EXPECT_TRUE(buffer.GuardsIntact());
 }
 
 TEST(BlockFillTest, EveryOtherModeZeroesTheWholeRange) {
