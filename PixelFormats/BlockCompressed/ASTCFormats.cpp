@@ -64,7 +64,8 @@ struct ASTCBlockRun {
     static constexpr std::uint32_t kBlocks = std::max(1u, 512 / (W * H));
 
     std::array<float, kBlocks * kFloatsPerBlock> texels;  // block k's texel t at (k x W x H + t) x 4
-    std::array<StoredBlock<16>, kBlocks> bytes;
+    std::array<StoredBlock<16>, kBlocks> bytes;  // laid out as the plane's blocks: no padding
+    static_assert(sizeof(bytes) == kBlocks * 16);
     std::uintptr_t first = 0;  // where the first block's bytes lie in the plane
     std::uint32_t count = 0;
     std::uint32_t current = 0;  // the current block's first float

@@ -138,11 +138,13 @@ public:
         m_origin = BlockOrigin(column, row);
         MeasureBlockInsidePlane();
         LoadBlock(false);
+        m_walkDecodesAhead = false;
     }
 
     void Rewind() override {
         m_blockColumn = 0;
         m_blockRow = 0;
+        m_walkDecodesAhead = true;
         EnterBlock();
     }
 
@@ -269,8 +271,9 @@ private:
     }
 
     // Points the offset at the current block and decodes it, unless its bytes
-    // are not all in the data (then the stream is at its end). The walk tells
-    // a decoder that takes them which blocks it enters next; a Seek does not.
+    // are not all in the data (then the stream is at its end). With
+    // `walking`, a decoder that takes them is told which blocks the walk
+    // enters next.
     void LoadBlock(bool walking) {
         this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
         if (this->IsAtEnd()) {
@@ -319,7 +322,8 @@ private:
             return;
         }
         MeasureBlockInsidePlane();
-        LoadBlock(true);
+        LoadBlock(m_walkDecodesAhead);
+        m_walkDecodesAhead = true;
     }
 
     // The next texel of the block inside the plane, or the next block.
@@ -376,6 +380,10 @@ private:
     // Texels 0 to this one of the current block lie inside the plane; 0
     // whenever the stream is at its end, so that Read's quick path is not taken there.
     std::uint32_t m_lastQuickTexel = 0;
+    // False from a Seek until the walk has entered one block after it: a
+    // caller that seeks reads a texel or two, and the block the walk enters
+    // after them should cost one block's decode, not a run's.
+    bool m_walkDecodesAhead = true;
     [[no_unique_address]] DecoderContextOf<B> m_context;
 };
 

@@ -155,7 +155,8 @@ using DecoderContextOf = typename detail::DecoderContextOf<B>::type;
 //   Decode(..., bytes,  optional form, for a decoder whose calls cost more than
 //          ahead)     a block's share: `ahead` holds the whole blocks that follow
 //                     in the block row, inside the plane and the data, which the
-//                     walk enters next, in order (empty after a Seek). The
+//                     walk enters next, in order (empty for the block a Seek
+//                     enters and for the first block the walk enters after it). The
 //                     decoder may decode some of them in the same call and keep
 //                     them for the calls that enter them, as long as every block
 //                     reads as its bytes were when it was entered.

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <vulkan/vulkan_core.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ASTCTestImages.h"
+#include "PixelFormats/BlockCompressed/ASTCBlockDecoder.h"
+#include "PixelFormats/BlockCompressed/ASTCContextPool.h"
 #include "PixelFormats/Core/PixelFormatRegistry.h"
 #include "tests/PixelFormats/PlaneFixtures.h"
 
@@ -283,6 +288,119 @@ TEST(ASTCFormats, BlocksReadAsTheirBytesAreWhenTheWalkEntersThem) {
     std::copy(changed.begin(), changed.end(), plane.data.begin() + 16);
     stream->Seek({5, 2});
     EXPECT_EQ(redAfter(1), 0.5);
+}
+
+// Each texel as one codec call decodes its block's bytes where they lie in the
+// plane: the oracle for planes whose rows overlap or leave gaps, which no
+// whole-image decode describes.
+class BlockByBlockDecode {
+public:
+    BlockByBlockDecode(ASTCFootprint fp, const Tolk::PlaneDesc& plane)
+        : m_fp(fp),
+          m_plane(plane),
+          m_pitch(plane.rowPitch != 0 ? plane.rowPitch : (plane.size.width + fp.width - 1) / fp.width * 16),
+          m_pool(fp.width, fp.height) {}
+
+    const float* Texel(std::int64_t x, std::int64_t y) {
+        const auto column = static_cast<std::uint64_t>(x) / m_fp.width;
+        const auto row = static_cast<std::uint64_t>(y) / m_fp.height;
+        const Tolk::ASTCContextPool::Lease lease = m_pool.Acquire();
+        const std::uint8_t* bytes = m_plane.data.begin() + row * m_pitch + column * 16;
+        Tolk::DecodeASTCBlock(lease.Context(), m_fp.width, m_fp.height, bytes, m_block);
+        const auto t = static_cast<std::size_t>(y % m_fp.height * m_fp.width + x % m_fp.width);
+        return &m_block.texels[4 * t];
+    }
+
+private:
+    ASTCFootprint m_fp;
+    Tolk::PlaneDesc m_plane;
+    std::uint64_t m_pitch;
+    Tolk::ASTCContextPool m_pool;
+    Tolk::ASTCImageBlock m_block{};
+};
+
+// The statistics a caller reading the stream to the end finds: the first
+// texel seeds all nine entries, later ones move red to alpha by strict comparisons.
+struct WalkStats {
+    Tolk::ChannelStats stats;
+    bool seeded = false;
+
+    void Add(const PixelValue& value) {
+        for (std::size_t c = 0; c < Tolk::kChannelCount; ++c) {
+            if (!seeded) {
+                stats.min[c] = stats.max[c] = value.values[c];
+            } else if (c >= 1 && c <= 4) {
+                if (stats.min[c] > value.values[c]) stats.min[c] = value.values[c];
+                if (value.values[c] > stats.max[c]) stats.max[c] = value.values[c];
+            }
+        }
+        seeded = true;
+    }
+};
+
+// Rows that overlap (a pitch below a row of blocks, on a block boundary or
+// inside a block), rows with gaps, rows longer than one codec call's run and
+// data that ends inside a row: the walk, Seeks followed by short reads, and
+// the statistics give every texel as its own block's decode gives it.
+TEST(ASTCFormats, RunsOverAnyPitchReadAsBlockByBlockDecodes) {
+    struct Case {
+        ASTCFootprint footprint;
+        std::uint64_t width;
+        std::uint64_t height;
+        std::uint64_t rowPitch;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {{4, 4}, 37, 13, 16, 400},          // each row starts one block after the row above
+        {{4, 4}, 37, 13, 24, 420},          // ... and one and a half blocks after
+        {{4, 4}, 150, 9, 0, 2 * 608 + 40},  // rows of 38 blocks (runs of 32 and 6), the third cut short
+        {{5, 4}, 23, 10, 5 * 16 + 24, 300},  // gaps between the rows
+        {{12, 12}, 70, 25, 40, 700},        // runs of three blocks over rows that overlap
+        {{6, 5}, 200, 11, 0, 1500},         // the third row cut short inside its second run
+    };
+    for (const Case& c : cases) {
+        const ASTCFootprint fp = c.footprint;
+        SCOPED_TRACE(std::to_string(fp.width) + "x" + std::to_string(fp.height) + " pitch " +
+                     std::to_string(c.rowPitch) + " bytes " + std::to_string(c.bytes));
+        const ASTCTestImage image =
+            Tolk::Testing::MakeASTCTestImage(fp, 32 * fp.width, 4 * fp.height, ASTCContent::HDR);
+        ASSERT_GE(image.blocks.size(), c.bytes);
+        const std::vector<std::uint8_t> bytes(image.blocks.begin(),
+                                              image.blocks.begin() + static_cast<std::ptrdiff_t>(c.bytes));
+        const Tolk::PlaneDesc plane = MakePlane(ExactBytes(bytes), c.width, c.height, c.rowPitch);
+        const PixelFormat& format = Format(RowOf(fp.width, fp.height), 2);
+        BlockByBlockDecode oracle(fp, plane);
+        const auto expectBlocksDecode = [&](const PixelValue& value) {
+            const float* expected = oracle.Texel(value.x, value.y);
+            for (unsigned ch = 0; ch < 4; ++ch)
+                ASSERT_TRUE(SameFloat(value.values[ch + 1], expected[ch]))
+                    << "(" << value.x << ", " << value.y << ") channel " << ch;
+        };
+
+        const InputPixelStreamPtr stream = format.CreatePlaneInputStream(plane);
+        WalkStats walk;
+        std::size_t texels = 0;
+        while (!stream->IsAtEnd()) {
+            const PixelValue& value = *stream->Read();
+            ASSERT_NO_FATAL_FAILURE(expectBlocksDecode(value));
+            walk.Add(value);
+            ++texels;
+        }
+        EXPECT_GT(texels, c.width * fp.height);
+
+        std::mt19937 random(5);
+        for (int seek = 0; seek < 60; ++seek) {
+            const auto x = static_cast<std::int64_t>(random() % (c.width + 1));
+            const auto y = static_cast<std::int64_t>(random() % (c.height + 1));
+            stream->Seek({x, y});
+            for (std::uint32_t read = random() % 40; read > 0 && !stream->IsAtEnd(); --read)
+                ASSERT_NO_FATAL_FAILURE(expectBlocksDecode(*stream->Read()));
+        }
+
+        Tolk::ChannelStats stats;
+        format.ComputePlaneStats(stats, plane);
+        EXPECT_EQ(std::memcmp(&stats, &walk.stats, sizeof stats), 0);
+    }
 }
 
 TEST(ASTCFormats, TestFillWritesReservedBlocksThatReadAsNaN) {

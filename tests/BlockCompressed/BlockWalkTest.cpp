@@ -227,6 +227,61 @@ TEST(BlockWalkTest, LargeFootprintsReportOnlyTheRowsInsideThePlane) {
     EXPECT_EQ(stream->Read()->values[2], 19.0);
 }
 
+// A decoder that takes the blocks ahead: each decode records how many whole
+// blocks it was told follow its own, and reads every byte of them, so that
+// ASan sees any that lie outside the data.
+struct AheadProbe : RowMajorFootprint<4, 4> {
+    using PixelBlock = StoredBlock<8>;
+    struct DecodedBlock {};
+    struct DecoderContext {};
+
+    static inline std::vector<std::size_t> aheads;
+    static inline bool aheadFollowsTheBlock = true;
+
+    static void Decode(DecoderContext&, DecodedBlock&, BlockBytes<8> bytes, BlocksAhead ahead) noexcept {
+        aheads.push_back(ahead.size() / 8);
+        if (ahead.size() % 8 != 0 || (!ahead.empty() && ahead.data() != bytes.data() + 8)) aheadFollowsTheBlock = false;
+        volatile std::uint8_t sink = 0;
+        for (const std::uint8_t b : ahead) sink = static_cast<std::uint8_t>(sink + b);
+    }
+    static void ReadTexel(const DecodedBlock&, std::uint32_t, ChannelValues& values) noexcept { values[1] = 1; }
+
+    static constexpr BlockChannels kChannels{{ChannelId::Red, 0, 1, false}};
+    static constexpr PixelBlock kFillBlock{};
+};
+
+std::vector<std::size_t> AheadsOf(const PlaneDesc& plane, void (*steps)(IInputPixelStream&)) {
+    AheadProbe::aheads.clear();
+    AheadProbe::aheadFollowsTheBlock = true;
+    const InputPixelStreamPtr stream = TestFormatOf<AheadProbe>().CreatePlaneInputStream(plane);
+    steps(*stream);
+    EXPECT_TRUE(AheadProbe::aheadFollowsTheBlock);
+    return AheadProbe::aheads;
+}
+
+void ReadAll(IInputPixelStream& stream) {
+    while (!stream.IsAtEnd()) stream.Read();
+}
+
+// The walk tells such a decoder the rest of the block's row that lies in the
+// data; the block a Seek enters and the next one the walk enters are decoded
+// alone, since a caller that seeks reads a texel or two.
+TEST(BlockWalkTest, ADecoderTakingTheBlocksAheadIsToldTheRestOfTheRowInsideTheData) {
+    // Five blocks a row, 8 bytes between rows, the data ending in the third row after three blocks.
+    const PlaneDesc gaps = MakePlane(SharedByteRange::Allocate(2 * 48 + 24), 20, 12, 48);
+    EXPECT_EQ(AheadsOf(gaps, ReadAll), (std::vector<std::size_t>{4, 3, 2, 1, 0, 4, 3, 2, 1, 0, 2, 1, 0}));
+    // Rows that start one block apart; the third row's third block is past the data.
+    const PlaneDesc overlapping = MakePlane(SharedByteRange::Allocate(32), 12, 12, 8);
+    EXPECT_EQ(AheadsOf(overlapping, ReadAll), (std::vector<std::size_t>{2, 1, 0, 2, 1, 0, 1, 0}));
+    EXPECT_EQ(AheadsOf(gaps,
+                       [](IInputPixelStream& stream) {
+                           stream.Seek({5, 1});  // block (1, 0)
+                           for (int i = 0; i < 16 + 16 + 1; ++i) stream.Read();
+                           stream.Rewind();
+                       }),
+              (std::vector<std::size_t>{4, 0, 0, 1, 4}));
+}
+
 // The walk as the stream's rules state it, step by step: every block that
 // fits is visited in row order, its texels inside the plane reported, until
 // the first block whose bytes are not all in the data.
