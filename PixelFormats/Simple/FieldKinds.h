@@ -190,6 +190,7 @@ struct UintField : FieldBase<UintField<C, Offset, Width, I>, C, Offset, Width> {
     static_assert(Width < 64);
     using Stored = UnsignedOfWidth<Width>;
     using Order = IntegerOrder<Stored>;
+    static constexpr PackIntermediate kIntermediate = I;
     static constexpr bool kIsFloat = false;
     static constexpr double kMinValue = 0.0;
     static constexpr double kMaxValue = static_cast<double>(BitField<Offset, Width>::kMask);
@@ -208,6 +209,7 @@ struct SintField : FieldBase<SintField<C, Offset, Width>, C, Offset, Width> {
     static_assert(Width >= 2 && Width <= 32);
     using Stored = SignedOfWidth<Width>;
     using Order = IntegerOrder<Stored>;
+    static constexpr PackIntermediate kIntermediate = PackIntermediate::Int32;
     static constexpr bool kIsFloat = false;
     static constexpr double kMinValue = -static_cast<double>(std::uint64_t{1} << (Width - 1));
     static constexpr double kMaxValue = static_cast<double>((std::uint64_t{1} << (Width - 1)) - 1);

@@ -283,7 +283,15 @@ private:
     static constexpr bool kIsWord = Bytes <= 8;
     static constexpr std::uint64_t kPackedWordBits = (std::uint64_t{0} | ... | (Cs::Bits::kMask << (Cs::kOffset % 64)));
     static constexpr bool kPacksWholeWord = kPackedWordBits == (Bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * Bytes)) - 1);
-    static constexpr bool kPacksLanes = kUnpacksLanes && PixelLanes::kPacks && kIsWord;
+    // Lanes pack integers through the 32-bit intermediate only.
+    template <class F>
+    static constexpr bool PacksThroughInt32() noexcept {
+        if constexpr (requires { F::kIntermediate; })
+            return F::kIntermediate == PackIntermediate::Int32;
+        else
+            return true;
+    }
+    static constexpr bool kPacksLanes = kUnpacksLanes && PixelLanes::kPacks && kIsWord && (PacksThroughInt32<Cs>() && ...);
 
     static std::uint64_t LoadWord(const std::uint8_t* pixel) noexcept { return LoadLittleEndian<Bytes>(pixel); }
     static void StoreWord(std::uint8_t* pixel, std::uint64_t word) noexcept { StoreLittleEndian<Bytes>(pixel, word); }

@@ -76,12 +76,24 @@ inline Int4 DoublesToHalves(const Doubles4& values) noexcept {
     return FloatsToHalves(_mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high)));
 }
 
-// The low 16 bits of each lane, packed into 64 bits.
+// Each double truncated toward zero to 32 bits, as TruncateToInt32: the
+// processor's result for NaN and out-of-range values is -2^31, the rule's.
+inline Int4 TruncateToInt32s(const Doubles4& values) noexcept {
+    return std::bit_cast<Int4>(_mm_unpacklo_epi64(_mm_cvttpd_epi32(values.low), _mm_cvttpd_epi32(values.high)));
+}
+
+// The low 8 bits of each lane, packed into 32 bits.
+inline std::uint64_t LowBytes(Int4 lanes) noexcept {
+    const __m128i low = _mm_and_si128(std::bit_cast<__m128i>(lanes), _mm_set1_epi32(0xFF));
+    const __m128i words = _mm_packs_epi32(low, _mm_setzero_si128());
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128())));
+}
+
+// The low 16 bits of each lane, packed into 64 bits: sign-extended from bit
+// 15 first, so the saturating pack keeps them as they are.
 inline std::uint64_t LowWords(Int4 lanes) noexcept {
-    const __m128i bias = _mm_set1_epi32(0x8000);
-    const __m128i packed = _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(std::bit_cast<__m128i>(lanes), bias),
-                                                        _mm_setzero_si128()), _mm_set1_epi16(static_cast<short>(0x8000)));
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed));
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(std::bit_cast<__m128i>(lanes), 16), 16);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packs_epi32(low, _mm_setzero_si128())));
 }
 
 // The lanes of a pixel of Bytes bytes whose fields are of Order; `kConverts`
@@ -96,7 +108,9 @@ template <std::size_t Bytes>
     requires(Bytes <= 4)
 struct PixelLanes<IntegerOrder<std::uint8_t>, Bytes> {
     static constexpr bool kConverts = true;
-    static constexpr bool kPacks = false;
+    static constexpr bool kPacks = true;
+    // Each field keeps the low 8 bits of its 32-bit truncation.
+    static std::uint64_t Pack(const Doubles4& values) noexcept { return LowBytes(TruncateToInt32s(values)); }
     static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
         const __m128i zero = _mm_setzero_si128();
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(LoadLittleEndian<Bytes>(pixel)));
@@ -108,7 +122,8 @@ template <std::size_t Bytes>
     requires(Bytes <= 4)
 struct PixelLanes<IntegerOrder<std::int8_t>, Bytes> {
     static constexpr bool kConverts = true;
-    static constexpr bool kPacks = false;
+    static constexpr bool kPacks = true;
+    static std::uint64_t Pack(const Doubles4& values) noexcept { return LowBytes(TruncateToInt32s(values)); }
     // Each byte lands in the top of its lane; the arithmetic shift extends its sign.
     static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(LoadLittleEndian<Bytes>(pixel)));
@@ -121,7 +136,9 @@ template <std::size_t Bytes>
     requires(Bytes <= 8)
 struct PixelLanes<IntegerOrder<std::uint16_t>, Bytes> {
     static constexpr bool kConverts = true;
-    static constexpr bool kPacks = false;
+    static constexpr bool kPacks = true;
+    // Each field keeps the low 16 bits of its 32-bit truncation.
+    static std::uint64_t Pack(const Doubles4& values) noexcept { return LowWords(TruncateToInt32s(values)); }
     static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
         const __m128i words = _mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)));
         return ToDoubles(std::bit_cast<Int4>(_mm_unpacklo_epi16(words, _mm_setzero_si128())));
@@ -132,7 +149,8 @@ template <std::size_t Bytes>
     requires(Bytes <= 8)
 struct PixelLanes<IntegerOrder<std::int16_t>, Bytes> {
     static constexpr bool kConverts = true;
-    static constexpr bool kPacks = false;
+    static constexpr bool kPacks = true;
+    static std::uint64_t Pack(const Doubles4& values) noexcept { return LowWords(TruncateToInt32s(values)); }
     static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
         const __m128i words = _mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)));
         return ToDoubles(std::bit_cast<Int4>(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16)));

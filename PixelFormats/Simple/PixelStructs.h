@@ -218,6 +218,51 @@ struct r10g10b10_xr_bias_a2_uint_pixel : PixelBytes<4> {
     void SetBlue(double value) noexcept { XRBiasField<B, 20>::Store(bytes, value); }
 };
 
+// Every struct's bytes per pixel, written out apart from its Layout: the
+// host's plane sizes and pitches rest on them.
+namespace detail {
+template <std::size_t Bytes, class... P>
+inline constexpr bool kAllOfSize = ((sizeof(P) == Bytes) && ...);
+}  // namespace detail
+
+// clang-format off
+static_assert(detail::kAllOfSize<1, A4X4UintPixel, A8SintPixel, A8UintPixel, G4R4UintPixel, I4X4UintPixel,
+                                  I8UintPixel, L4A4UintPixel, L4X4UintPixel, L6A2UintPixel, L8SintPixel,
+                                  L8UintPixel, R2G2B2A2UintPixel, R3G3B2UintPixel, R8SintPixel, R8UintPixel,
+                                  S1X7UintPixel, S4X4UintPixel, S8UintPixel>);
+static_assert(detail::kAllOfSize<2, A12X4UintPixel, A16FloatPixel, A16SintPixel, A16UintPixel, A1B5G5R5UintPixel,
+                                  A1R5G5B5UintPixel, A4B4G4R4UintPixel, A4R4G4B4UintPixel, B4G4R4A4UintPixel,
+                                  B5G5R5A1UintPixel, D16UintPixel, G5B6R5UintPixel, G8R8G8B8UintPixel,
+                                  I12X4UintPixel, I16UintPixel, L12A4UintPixel, L12X4UintPixel, L16FloatPixel,
+                                  L16UintPixel, L8A8SintPixel, L8A8UintPixel, R16FloatPixel, R16SintPixel,
+                                  R16UintPixel, R4G4B4A4UintPixel, R4G4B4X4UintPixel, R5G5B5A1UintPixel,
+                                  R5G5B5X1UintPixel, R5G6B5UintPixel, R8G8B8G8UintPixel, R8G8SintPixel,
+                                  R8G8UintPixel, S16UintPixel>);
+static_assert(detail::kAllOfSize<3, B8G8R8SintPixel, B8G8R8UintPixel, L12A12UintPixel, R8G8B8SintPixel,
+                                  R8G8B8UintPixel>);
+static_assert(detail::kAllOfSize<4, A32FloatPixel, A8B8G8R8UintPixel, B10G10R10A2SintPixel, B10G10R10A2UintPixel,
+                                  B8G8R8A8SintPixel, B8G8R8A8UintPixel, B8G8R8X8UintPixel, D24S8UintPixel,
+                                  D24X8UintPixel, D32FloatPixel, D32UintPixel, E5B9G9R9UintPixel, L16A16FloatPixel,
+                                  L16A16UintPixel, L32FloatPixel, R10G10B10A2SintPixel, R10G10B10A2UintPixel,
+                                  R10G10B10X2UintPixel, R11G11B10FloatPixel, R16G16FloatPixel, R16G16SintPixel,
+                                  R16G16UintPixel, R24G8UintPixel, R24SintX8UintPixel, R32FloatPixel, R32SintPixel,
+                                  R32UintPixel, R8G8B8A8SintPixel, R8G8B8A8UintPixel, R9G9B9E5FloatPixel,
+                                  S24UintG8UintPixel, S32FloatPixel, r10g10b10_xr_bias_a2_uint_pixel>);
+static_assert(detail::kAllOfSize<5, D32FloatS8UintPixel, R12G12B12X4UintPixel>);
+static_assert(detail::kAllOfSize<6, R12G12B12A12UintPixel, R16G16B16FloatPixel, R16G16B16SintPixel,
+                                  R16G16B16UintPixel>);
+static_assert(detail::kAllOfSize<8, B16G16R16A16FloatPixel, B16G16R16A16SintPixel, B16G16R16A16UintPixel,
+                                  D32FloatS8X24UintPixel, L32A32FloatPixel, R16G16B16A16FloatPixel,
+                                  R16G16B16A16SintPixel, R16G16B16A16UintPixel, R32FloatX8X24UintPixel,
+                                  R32G32FloatPixel, R32G32SintPixel, R32G32UintPixel, R32G8X24UintPixel,
+                                  R64FloatPixel, R64SintPixel, R64UintPixel, X32UintG8X24UintPixel>);
+static_assert(detail::kAllOfSize<12, R32G32B32FloatPixel, R32G32B32SintPixel, R32G32B32UintPixel>);
+static_assert(detail::kAllOfSize<16, B32G32R32A32FloatPixel, R32G32B32A32FloatPixel, R32G32B32A32SintPixel,
+                                  R32G32B32A32UintPixel, R64G64FloatPixel, R64G64SintPixel, R64G64UintPixel>);
+static_assert(detail::kAllOfSize<24, R64G64B64FloatPixel, R64G64B64SintPixel, R64G64B64UintPixel>);
+static_assert(detail::kAllOfSize<32, R64G64B64A64FloatPixel, R64G64B64A64SintPixel, R64G64B64A64UintPixel>);
+// clang-format on
+
 // A struct's Unpack and Pack as free functions: Unpack writes the entries of
 // the struct's channels only, Pack reads them only and keeps the bits that
 // hold no channel.

@@ -68,20 +68,23 @@ TEST(PixelConversionsTest, IntegerPackTruncatesThroughTheIntermediateAndKeepsLow
         {"R8UintPixel", 0, 8, 3e9, 0}, {"R8UintPixel", 0, 8, -1.0, 255}, {"R8UintPixel", 0, 8, 0x1p64, 0},
         {"R8UintPixel", 0, 8, 256.0, 0}, {"R8UintPixel", 0, 8, 255.9, 255}, {"R8UintPixel", 0, 8, 255.0, 255},
         {"R8SintPixel", 0, 8, kNaN, 0}, {"R8SintPixel", 0, 8, -1.0, 0xFF}, {"R8SintPixel", 0, 8, 3e9, 0},
-        {"R8SintPixel", 0, 8, -128.9, 0x80}, {"R8SintPixel", 0, 8, 0x1p64, 0},
+        {"R8SintPixel", 0, 8, -128.9, 0x80}, {"R8SintPixel", 0, 8, 0x1p64, 0}, {"R8SintPixel", 0, 8, kInf, 0},
+        {"R8SintPixel", 0, 8, -kInf, 0},
         // 10 bits of a 32-bit word, 64-bit intermediate
         {"R10G10B10A2UintPixel", 0, 10, kNaN, 0}, {"R10G10B10A2UintPixel", 0, 10, kInf, 0},
         {"R10G10B10A2UintPixel", 0, 10, 3e9, 512}, {"R10G10B10A2UintPixel", 0, 10, -1.0, 1023},
-        {"R10G10B10A2UintPixel", 0, 10, 0x1p64, 0},
+        {"R10G10B10A2UintPixel", 0, 10, 0x1p64, 0}, {"R10G10B10A2UintPixel", 0, 10, -kInf, 0},
         // 10 signed bits, 32-bit intermediate
         {"R10G10B10A2SintPixel", 0, 10, 3e9, 0}, {"R10G10B10A2SintPixel", 0, 10, -1.0, 0x3FF},
-        {"R10G10B10A2SintPixel", 0, 10, -kInf, 0},
+        {"R10G10B10A2SintPixel", 0, 10, -kInf, 0}, {"R10G10B10A2SintPixel", 0, 10, kNaN, 0},
+        {"R10G10B10A2SintPixel", 0, 10, kInf, 0}, {"R10G10B10A2SintPixel", 0, 10, 0x1p64, 0},
         // 32-bit fields
         {"R32UintPixel", 0, 32, kNaN, 0}, {"R32UintPixel", 0, 32, -1.0, 4294967295u},
         {"R32UintPixel", 0, 32, 4294967296.0, 0}, {"R32UintPixel", 0, 32, 3e9, 3000000000u},
-        {"R32UintPixel", 0, 32, 0x1p64, 0}, {"R32UintPixel", 0, 32, -kInf, 0},
+        {"R32UintPixel", 0, 32, 0x1p64, 0}, {"R32UintPixel", 0, 32, -kInf, 0}, {"R32UintPixel", 0, 32, kInf, 0},
         {"R32SintPixel", 0, 32, kNaN, i32Min}, {"R32SintPixel", 0, 32, 3e9, i32Min}, {"R32SintPixel", 0, 32, kInf, i32Min},
         {"R32SintPixel", 0, 32, -1.0, 0xFFFFFFFFu}, {"R32SintPixel", 0, 32, 0x1p64, i32Min},
+        {"R32SintPixel", 0, 32, -kInf, i32Min},
         // 64-bit fields
         {"R64UintPixel", 0, 64, -1.0, ~std::uint64_t{0}}, {"R64UintPixel", 0, 64, 0x1p63, i64Min},
         {"R64UintPixel", 0, 64, 0x1p64, i64Min}, {"R64UintPixel", 0, 64, kNaN, i64Min},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +240,55 @@ TEST(PixelStructsTest, IntegerFieldsTruncateThroughTheirIntermediate) {
             const std::uint64_t expected = field.kind == FieldKind::WordUint ? 5 & mask : 0x80000000u & mask;
             EXPECT_EQ(BitsAt(packed.data(), field.offset, field.width), expected)
                 << "channel " << static_cast<int>(field.channel);
+        }
+    }
+}
+
+// The published integer rule written out: truncate toward zero; NaN and a
+// truncation outside the intermediate's range give its minimum; keep the
+// field's low bits.
+std::uint64_t ReferenceIntegerBits(double value, FieldKind kind, unsigned width) {
+    const double limit = kind == FieldKind::WordUint ? 0x1p63 : 0x1p31;
+    double truncated = std::trunc(value);
+    if (!(truncated >= -limit && truncated < limit)) truncated = -limit;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(truncated)) & ((std::uint64_t{1} << width) - 1);
+}
+
+// Every channel of a pixel set at once, to values at the edges of both
+// intermediates, so that layouts which convert their channels together meet
+// them in every field.
+TEST(PixelStructsTest, IntegerChannelsWrittenTogetherTruncateEachByTheRule) {
+    const double values[] = {0.0,           -0.0,          1.9,           -1.9,          255.9,         256.0,
+                             -129.0,        65535.5,       65536.0,       -32769.0,      2147483647.9,  2147483648.0,
+                             -2147483648.9, -2147483649.0, 3e9,           -3e9,          4294967301.0,  1e19,
+                             -1e19,         0x1p63,        0x1p64,        -0x1p63,       1e-300,        std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),    std::numeric_limits<double>::quiet_NaN()};
+    constexpr std::size_t kCount = std::size(values);
+    for (const StructSpec& spec : AllPixelStructs()) {
+        if (spec.isPair || spec.fields.empty()) continue;
+        bool integers = false;
+        for (const FieldSpec& field : spec.fields)
+            integers = integers || field.kind == FieldKind::Uint || field.kind == FieldKind::WordUint || field.kind == FieldKind::Sint;
+        if (!integers) continue;
+        SCOPED_TRACE(spec.name);
+        const SharedByteRange bytes = SharedByteRange::Allocate(spec.bytes * kCount);
+        const OutputPixelStreamPtr out = spec.format->CreatePlaneOutputStream(Testing::MakePlane(bytes, kCount, 1, 0));
+        for (std::size_t i = 0; i < kCount; ++i) {
+            PixelValue value;
+            for (std::size_t f = 0; f < spec.fields.size(); ++f)
+                value.values[static_cast<std::size_t>(spec.fields[f].channel)] = values[(i + 5 * f) % kCount];
+            value.x = static_cast<std::int64_t>(i);
+            ASSERT_TRUE(out->Write(value));
+        }
+        for (std::size_t i = 0; i < kCount; ++i) {
+            for (std::size_t f = 0; f < spec.fields.size(); ++f) {
+                const FieldSpec& field = spec.fields[f];
+                if (field.kind != FieldKind::Uint && field.kind != FieldKind::WordUint && field.kind != FieldKind::Sint) continue;
+                const double value = values[(i + 5 * f) % kCount];
+                EXPECT_EQ(BitsAt(bytes.begin() + i * spec.bytes, field.offset, field.width),
+                          ReferenceIntegerBits(value, field.kind, field.width))
+                    << "channel " << static_cast<int>(field.channel) << " value " << value;
+            }
         }
     }
 }
