@@ -182,6 +182,8 @@ void Family(const char* name) {
     Family<Tolk::R9G9B9E5FloatPixel>("RGB9E5");
     Family<Tolk::R32G32B32A32FloatPixel>("RGBA32F");
     Family<Tolk::R64G64B64A64UintPixel>("R64G64B64A64");
+    // One byte and one channel per texel: what the per-texel calls cost alone.
+    Family<Tolk::R8UintPixel>("R8");
     const std::initializer_list<std::pair<const char*, Run>> measureAndFill = {
         {"Stats", &Stats}, {"FillZero", &Fill<Tolk::FillMode::Zero>}, {"FillPattern", &Fill<Tolk::FillMode::TestPattern>},
         {"Memcpy", &Copy}, {"Memset", &Set}};
