@@ -1,16 +1,60 @@
 #include "Utils/Log/Alert.h"
 #include "Utils/VariantTree/MergedStateTree.h"
 #include "Utils/VariantTree/StateTree.h"
+#include "Utils/VariantTree/VariantTree.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 namespace Tolk {
 
 const TName& StateTree::DiffTree::GetName(INode* node) const { return m_base->GetName(node); }
 
+const CVariant* StateTree::DiffTree::Found::Find(IAttr* attribute) const {
+    if (!record) return frozen.Find(attribute);
+    const auto entry = record->attributes.find(attribute);
+    return entry == record->attributes.end() ? nullptr : &entry->second;
+}
+
+StateTree::DiffTree::DiffTree(const DiffTree& other)
+    : m_base(other.m_base),
+      m_nodes(other.m_nodes ? std::make_unique<Records>(*other.m_nodes) : nullptr),
+      m_frozen(other.m_frozen) {}
+
+StateTree::DiffTree::Found StateTree::DiffTree::FindRecord(INode* node) const {
+    if (m_frozen) return {nullptr, m_frozen->Find(node)};
+    if (!m_nodes) return {};
+    const auto record = m_nodes->find(node);
+    return {record == m_nodes->end() ? nullptr : &record->second, {}};
+}
+
+bool StateTree::DiffTree::HasRecord(INode* node) const {
+    if (m_frozen) return static_cast<bool>(m_frozen->Find(node));
+    return m_nodes && m_nodes->contains(node);
+}
+
+StateTree::DiffTree::Records& StateTree::DiffTree::Nodes() const {
+    if (!m_nodes) m_nodes = std::make_unique<Records>();
+    return *m_nodes;
+}
+
+void StateTree::DiffTree::Thaw() const {
+    if (!m_frozen) return;
+    Records& nodes = Nodes();
+    m_frozen->Thaw(nodes);
+    m_frozen.reset();
+}
+
+const StateTree::DiffTree::Records& StateTree::DiffTree::GetRecords() const {
+    Thaw();
+    return Nodes();
+}
+
 IVariantTreeNavigator::INode* StateTree::DiffTree::NextRecorded(INode* node) const {
-    while (node && !m_nodes.contains(node)) node = m_base->GetNext(node);
+    while (node && !HasRecord(node)) node = m_base->GetNext(node);
     return node;
 }
 
@@ -22,19 +66,19 @@ IVariantTreeNavigator::INode* StateTree::DiffTree::GetNext(INode* node) const {
     return NextRecorded(m_base->GetNext(node));
 }
 
-IVariantTreeNavigator::IAttr* StateTree::DiffTree::NextEdited(IAttr* attribute, const NodeRecord& record) const {
-    while (attribute && !record.attributes.contains(attribute)) attribute = m_base->GetNext(attribute);
+IVariantTreeNavigator::IAttr* StateTree::DiffTree::NextEdited(IAttr* attribute, const Found& record) const {
+    while (attribute && !record.Find(attribute)) attribute = m_base->GetNext(attribute);
     return attribute;
 }
 
 IVariantTreeNavigator::IAttr* StateTree::DiffTree::GetNext(IAttr* attribute) const {
-    auto record = m_nodes.find(m_base->GetParent(attribute));
-    return record == m_nodes.end() ? nullptr : NextEdited(m_base->GetNext(attribute), record->second);
+    const Found record = FindRecord(m_base->GetParent(attribute));
+    return record ? NextEdited(m_base->GetNext(attribute), record) : nullptr;
 }
 
 IVariantTreeNavigator::IAttr* StateTree::DiffTree::GetFirstAttribute(INode* node) const {
-    auto record = m_nodes.find(node);
-    return record == m_nodes.end() ? nullptr : NextEdited(m_base->GetFirstAttribute(node), record->second);
+    const Found record = FindRecord(node);
+    return record ? NextEdited(m_base->GetFirstAttribute(node), record) : nullptr;
 }
 
 IVariantTreeNavigator::INode* StateTree::DiffTree::GetParent(IAttr* attribute) const {
@@ -61,16 +105,16 @@ const CVariant& StateTree::DiffTree::GetAttributeValue(IAttr* attribute) const {
 }
 
 const CVariant* StateTree::DiffTree::FindValue(IAttr* attribute) const {
-    if (!attribute) return nullptr;
-    auto record = m_nodes.find(m_base->GetParent(attribute));
-    if (record == m_nodes.end()) return nullptr;
-    auto entry = record->second.attributes.find(attribute);
-    return entry == record->second.attributes.end() ? nullptr : &entry->second;
+    return attribute ? FindRecord(m_base->GetParent(attribute)).Find(attribute) : nullptr;
 }
 
-StateTree::DiffTree::NodeRecord& StateTree::DiffTree::GetRecord(INode* node) { return m_nodes[node]; }
+StateTree::DiffTree::NodeRecord& StateTree::DiffTree::GetRecord(INode* node) {
+    Thaw();
+    return Nodes()[node];
+}
 
 void StateTree::DiffTree::MarkPath(INode* node) {
+    Thaw();
     bool becameModified = ++GetRecord(node).modified_children == 1;
     while (becameModified && node) {
         node = GetParent(node);
@@ -79,25 +123,26 @@ void StateTree::DiffTree::MarkPath(INode* node) {
 }
 
 void StateTree::DiffTree::CleanupPath(Records::iterator child_it) {
-    if (!TOLK_VERIFY(child_it == m_nodes.end() || child_it->second.modified_children, "")) {
+    Records& nodes = Nodes();
+    if (child_it != nodes.end() && !child_it->second.modified_children) {
+        TOLK_ALERT_SITE::fail(__PRETTY_FUNCTION__, __FILE__, __LINE__,
+                              "child_it == m_nodes.end() || child_it->second.modified_children", "");
         child_it->second.modified_children = 1;
     }
-    while (child_it != m_nodes.end()) {
+    while (child_it != nodes.end()) {
         if (child_it->second.modified_children-- != 1) return;
         INode* node = child_it->first;
-        m_nodes.erase(child_it);
+        nodes.erase(child_it);
         if (!node) return;
-        child_it = m_nodes.find(GetParent(node));
+        child_it = nodes.find(GetParent(node));
     }
 }
 
 bool StateTree::DiffTree::RemoveValue(IAttr* attribute) {
-    if (!attribute) return false;
-    auto record = m_nodes.find(m_base->GetParent(attribute));
-    if (record == m_nodes.end()) return false;
-    auto entry = record->second.attributes.find(attribute);
-    if (entry == record->second.attributes.end()) return false;
-    record->second.attributes.erase(entry);
+    if (!attribute || !FindValue(attribute)) return false;
+    Thaw();
+    auto record = m_nodes->find(m_base->GetParent(attribute));
+    record->second.attributes.erase(attribute);
     CleanupPath(record);
     return true;
 }
@@ -115,12 +160,15 @@ bool StateTree::DiffTree::StoreValue(IAttr* attribute, const CVariant& value) {
 }
 
 bool StateTree::DiffTree::EraseSubtree(INode* node) {
-    const bool hadRecord = m_nodes.contains(node);
+    const bool hadRecord = HasRecord(node);
     // Every record lies below the root.
     if (!node) {
-        m_nodes.clear();
+        m_nodes.reset();
+        m_frozen.reset();
         return hadRecord;
     }
+    if (!hadRecord) return false;
+    Thaw();
     std::vector<INode*> pending{node};
     while (!pending.empty()) {
         INode* erased = pending.back();
@@ -130,12 +178,34 @@ bool StateTree::DiffTree::EraseSubtree(INode* node) {
             // the target's path, not this one, so they stay.
             if (GetParent(child) == erased) pending.push_back(child);
         }
-        m_nodes.erase(erased);
+        m_nodes->erase(erased);
     }
     return hadRecord;
 }
 
+StateTree::DiffTree::FlagSource StateTree::DiffTree::FindFlagSource() const {
+    // A modified view walks the attributes of the tree below; the bottom's
+    // own lookup answers for the bottom alone.
+    bool shown = false;
+    for (const IVariantTreeNavigator* below = m_base;;) {
+        if (typeid(*below) == typeid(CVariantTree)) return {static_cast<const CVariantTree*>(below), shown};
+        if (typeid(*below) != typeid(ModifiedTree)) return {nullptr, false};
+        below = static_cast<const ModifiedTree&>(*below).m_diff->m_base;
+        shown = true;
+    }
+}
+
+IVariantTreeNavigator::IAttr* StateTree::DiffTree::FindVisibilityFlag(INode* node, const FlagSource& source) const {
+    return source.tree ? source.tree->FindVisibilityFlag(node, source.shown)
+                       : m_base->GetAttributeByName(node, Names().isVisible);
+}
+
+IVariantTreeNavigator::IAttr* StateTree::DiffTree::FindVisibilityFlag(INode* node) const {
+    return FindVisibilityFlag(node, FindFlagSource());
+}
+
 bool StateTree::DiffTree::IsVisible(INode* node, const TName& flag, bool recursive, bool defaultValue) const {
+    if (flag == Names().isVisible && recursive && defaultValue) return IsVisibleNode(node);
     for (; node; node = GetParent(node)) {
         if (IAttr* attribute = m_base->GetAttributeByName(node, flag)) {
             if (!GetAttributeValue(attribute).Get<bool>()) return false;
@@ -143,6 +213,43 @@ bool StateTree::DiffTree::IsVisible(INode* node, const TName& flag, bool recursi
         if (!recursive) break;
     }
     return defaultValue;
+}
+
+bool StateTree::DiffTree::IsVisibleNode(INode* node) const {
+    std::optional<FlagSource> source;
+    VisibilityMemo* memo = m_visibility;
+    // The nodes met below a known one share its answer, unless one of them
+    // hides itself and those below it.
+    VisibilityMemo met;
+    std::size_t known = memo ? memo->size : 0;
+    bool visible = true;
+    for (; node; node = GetParent(node)) {
+        if (memo) {
+            const auto end = memo->path.begin() + memo->size;
+            const auto hit =
+                std::find_if(memo->path.begin(), end, [node](const auto& entry) { return entry.node == node; });
+            if (hit != end) {
+                known = static_cast<std::size_t>(hit - memo->path.begin());
+                visible = hit->visible;
+                break;
+            }
+            if (met.size < met.path.size()) met.path[met.size++] = {node, true};
+        }
+        if (!source) source = FindFlagSource();
+        IAttr* flag = FindVisibilityFlag(node, *source);
+        if (flag && !GetAttributeValue(flag).Get<bool>()) {
+            visible = false;
+            break;
+        }
+    }
+    if (!memo) return visible;
+    // What the memo keeps next: the nodes met, then the known one and those above it.
+    for (std::size_t i = 0; i < met.size; ++i) met.path[i].visible = visible;
+    for (std::size_t i = known; i < memo->size && met.size < met.path.size(); ++i)
+        met.path[met.size++] = memo->path[i];
+    std::copy_n(met.path.begin(), met.size, memo->path.begin());
+    memo->size = met.size;
+    return visible;
 }
 
 CVariant StateTree::DiffTree::GetConflictValue(IAttr* attribute) const {

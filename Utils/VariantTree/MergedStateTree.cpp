@@ -3,9 +3,10 @@
 #include "Utils/VariantTree/StateTree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Tolk {
 
@@ -15,20 +16,20 @@ using INode = IVariantTreeNavigator::INode;
 using IAttr = IVariantTreeNavigator::IAttr;
 
 // Whether nodes are visible in one diff, each node's answer kept for the
-// rest of one merge.
+// rest of one merge in a table of its own (a merge asks about many nodes).
 class VisibilityMemo {
 public:
     explicit VisibilityMemo(const StateTree::DiffTree& diff) : m_diff(diff) {}
 
     bool IsVisible(INode* node) {
-        std::vector<INode*> path;
+        m_path.clear();
         bool visible = true;
         for (; node; node = m_diff.GetParent(node)) {
-            if (auto known = m_known.find(node); known != m_known.end()) {
-                visible = known->second;
+            if (const Slot& known = Find(node); known.answer != kUnknown) {
+                visible = known.answer == kVisible;
                 break;
             }
-            path.push_back(node);
+            m_path.push_back(node);
             if (!OwnFlag(node)) {
                 visible = false;
                 break;
@@ -36,31 +37,66 @@ public:
         }
         // Every node met shares the answer: either all their flags read true
         // and the rest of the path decides, or the last one met hides them all.
-        for (INode* met : path) m_known.emplace(met, visible);
+        for (INode* met : m_path) Remember(met, visible);
         return visible;
     }
 
 private:
+    enum Answer : std::uint8_t { kUnknown, kHidden, kVisible };
+    struct Slot {
+        INode* node = nullptr;
+        Answer answer = kUnknown;
+    };
+
     bool OwnFlag(INode* node) const {
-        IAttr* flag = m_diff.GetBase()->GetAttributeByName(node, Names().isVisible);
+        IAttr* flag = m_diff.FindVisibilityFlag(node);
         return !flag || m_diff.GetAttributeValue(flag).Get<bool>();
     }
 
+    std::size_t Start(INode* node) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull) &
+               (m_slots.size() - 1);
+    }
+
+    // The node's slot, or the free slot where it would go.
+    Slot& Find(INode* node) {
+        if (m_slots.empty()) m_slots.resize(64);
+        std::size_t at = Start(node);
+        while (m_slots[at].answer != kUnknown && m_slots[at].node != node) at = (at + 1) & (m_slots.size() - 1);
+        return m_slots[at];
+    }
+
+    void Remember(INode* node, bool visible) {
+        if (2 * (m_count + 1) > m_slots.size()) {
+            std::vector<Slot> slots(2 * std::max<std::size_t>(m_slots.size(), 32));
+            std::swap(slots, m_slots);
+            for (const Slot& slot : slots)
+                if (slot.answer != kUnknown) Find(slot.node) = slot;
+        }
+        Slot& slot = Find(node);
+        if (slot.answer == kUnknown) ++m_count;
+        slot = {node, visible ? kVisible : kHidden};
+    }
+
     const StateTree::DiffTree& m_diff;
-    std::unordered_map<INode*, bool> m_known;
+    // Open addressing by node, never more than half full.
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+    std::vector<INode*> m_path;
 };
 
 }  // namespace
 
 std::vector<MergeSession::Candidate> MergeSession::CollectCandidates(const DiffTree& other) const {
     std::vector<Candidate> candidates;
-    for (const auto& [owner, record] : other.GetRecords())
-        for (const auto& entry : record.attributes) candidates.push_back({entry.first, owner});
+    const auto add = [&candidates](INode* owner, IAttr* attribute, const CVariant&) {
+        candidates.push_back({attribute, owner});
+    };
+    other.ForEachEdit(add);
     if (m_complete) {
         for (IAttr* attribute : m_unsettled) candidates.push_back({attribute, m_target.GetParent(attribute)});
     } else {
-        for (const auto& [owner, record] : m_target.GetRecords())
-            for (const auto& entry : record.attributes) candidates.push_back({entry.first, owner});
+        m_target.ForEachEdit(add);
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return HandleOrder()(a.attribute, b.attribute); });
@@ -97,14 +133,12 @@ void MergeSession::Append(const DiffTree& other) {
         outcomes.push_back({candidate.attribute, std::move(merged), true, unsettled});
     }
 
-    if (!m_complete) m_unsettled.clear();
+    // Every entry that was unsettled had a candidate and an outcome, so the
+    // outcomes, in handle order, say all that stays unsettled.
+    m_unsettled.clear();
     for (const Outcome& outcome : outcomes) {
         if (outcome.store) m_target.StoreValue(outcome.attribute, outcome.value);
-        if (outcome.unsettled) {
-            m_unsettled.insert(outcome.attribute);
-        } else {
-            m_unsettled.erase(outcome.attribute);
-        }
+        if (outcome.unsettled) m_unsettled.push_back(outcome.attribute);
     }
     m_complete = true;
 }

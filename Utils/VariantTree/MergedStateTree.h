@@ -2,7 +2,7 @@
 
 #include "Utils/VariantTree/StateTree.h"
 
-#include <set>
+#include <vector>
 
 namespace Tolk {
 
@@ -45,7 +45,8 @@ private:
     std::vector<Candidate> CollectCandidates(const DiffTree& other) const;
 
     DiffTree& m_target;
-    std::set<IAttr*, HandleOrder> m_unsettled;
+    // In handle order.
+    std::vector<IAttr*> m_unsettled;
     // Whether m_unsettled holds every entry that can still change.
     bool m_complete = false;
 };

@@ -41,10 +41,10 @@ bool StateTree::ModifiedTree::SetAttributeValue(IAttr* attribute, const CVariant
     if (!TOLK_VERIFY(attribute, "")) return false;
     INode* owner = Base().GetParent(attribute);
     // The "_is-visible" flags themselves stay editable, so a hidden subtree can be shown again.
-    if (Base().GetAttributeName(attribute) != Names().isVisible &&
-        !m_diff->IsVisible(owner, Names().isVisible, true, true)) {
-        return false;
-    }
+    const bool flag = Base().GetAttributeName(attribute) == Names().isVisible;
+    if (!flag && !m_diff->IsVisible(owner, Names().isVisible, true, true)) return false;
+    // A batch's visibility no longer holds once a flag changes.
+    if (flag && m_diff->m_visibility) m_diff->m_visibility->size = 0;
     StateTree::Listener* listener = m_owner->m_listener;
     if (value == static_cast<const IVariantTreeNavigator&>(Base()).GetAttributeValue(attribute)) {
         if (m_diff->RemoveValue(attribute) && listener) listener->OnAttributeChanged(attribute, value);

@@ -33,9 +33,10 @@ public:
     const std::string& GetText() const noexcept { return m_text; }
     bool IsNull() const noexcept { return m_hash == 0 && m_text.empty(); }
 
-    // Hashes first, then lengths, then bytes.
+    // The same object, else hashes first, then lengths, then bytes.
     friend bool operator==(const TName& a, const TName& b) noexcept {
-        return a.m_hash == b.m_hash && a.m_text.size() == b.m_text.size() && a.m_text == b.m_text;
+        return &a == &b ||
+               (a.m_hash == b.m_hash && a.m_text.size() == b.m_text.size() && a.m_text == b.m_text);
     }
 
 private:

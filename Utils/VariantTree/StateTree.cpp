@@ -1,5 +1,6 @@
 #include "Utils/VariantTree/StateTree.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -34,15 +35,55 @@ IVariantTreeNavigator* StateTree::GetRootTree() { return m_parent ? m_parent->Ge
 
 bool StateTree::IsAttributeModified(IAttr* attribute) const { return m_diff.FindValue(attribute) != nullptr; }
 
-bool StateTree::IsNodeModified(INode* node) const { return m_diff.GetRecords().contains(node); }
+bool StateTree::IsNodeModified(INode* node) const { return m_diff.HasRecord(node); }
+
+StateTree::EditBatch::EditBatch(StateTree& tree) : m_tree(tree) {
+    if (!tree.m_listener && !tree.m_diff.m_visibility) tree.m_diff.m_visibility = &m_visibility;
+}
+
+StateTree::EditBatch::~EditBatch() {
+    if (m_tree.m_diff.m_visibility == &m_visibility) m_tree.m_diff.m_visibility = nullptr;
+}
 
 void StateTree::ResetAttribute(IAttr* attribute) {
+    if (m_diff.m_visibility) m_diff.m_visibility->size = 0;
     if (m_diff.RemoveValue(attribute) && m_listener) m_listener->OnAttributeReset(attribute);
 }
 
+std::vector<IVariantTreeNavigator::INode*> StateTree::ChangedNodes(const DiffTree& similar,
+                                                                   const std::vector<IAttr*>& attributes) const {
+    std::vector<INode*> nodes;
+    for (IAttr* attribute : attributes) {
+        INode* owner = m_diff.GetParent(attribute);
+        nodes.push_back(owner);
+        // Only an edit that came or went changes the counts above its owner.
+        if (!similar.FindValue(attribute) == !m_diff.FindValue(attribute)) continue;
+        for (INode* node = owner; node;) {
+            node = m_diff.GetParent(node);
+            nodes.push_back(node);
+        }
+    }
+    std::sort(nodes.begin(), nodes.end(), HandleOrder());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    return nodes;
+}
+
+std::shared_ptr<StateTree> StateTree::Snapshot(const StateTree* similar, const std::vector<IAttr*>* changed) const {
+    auto snapshot = std::make_shared<StateTree>(m_diff.m_base);
+    snapshot->m_parent = m_parent;
+    snapshot->m_baseOwner = m_baseOwner;
+    const FrozenRecords* shared = similar ? similar->m_diff.m_frozen.get() : nullptr;
+    const std::vector<INode*> changedNodes =
+        changed && shared ? ChangedNodes(similar->m_diff, *changed) : std::vector<INode*>();
+    snapshot->m_diff.m_frozen =
+        FrozenRecords::Freeze(m_diff.GetRecords(), shared, changed && shared ? &changedNodes : nullptr);
+    return snapshot;
+}
+
 void StateTree::ResetNode(INode* node) {
+    if (m_diff.m_visibility) m_diff.m_visibility->size = 0;
     if (!m_diff.EraseSubtree(node)) return;
-    if (node) m_diff.CleanupPath(m_diff.m_nodes.find(m_diff.GetParent(node)));
+    if (node) m_diff.CleanupPath(m_diff.Nodes().find(m_diff.GetParent(node)));
     if (m_listener) m_listener->OnNodeReset(node);
 }
 

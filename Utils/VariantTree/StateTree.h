@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Utils/VariantTree/FrozenRecords.h"
 #include "Utils/VariantTree/VariantTreeInterfaces.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +12,8 @@
 #include <vector>
 
 namespace Tolk {
+
+class CVariantTree;
 
 // Orders handles by their value as unsigned addresses, so the null handle (the
 // root) comes first.
@@ -45,6 +50,18 @@ public:
 // in every layer and view over it. The attribute "_is-visible" false hides a
 // node's subtree from editing.
 class StateTree : public IStateTree {
+    // During an edit batch, the visibility of the nodes on the paths last
+    // asked about, lowest first: rows bound one after another mostly share
+    // their paths.
+    struct VisibilityMemo {
+        struct Entry {
+            INode* node;
+            bool visible;
+        };
+        std::array<Entry, 16> path;
+        std::size_t size = 0;
+    };
+
 public:
     // The value of an attribute whose merged value is not one value.
     struct Undefined {};
@@ -56,6 +73,10 @@ public:
     // Count invariant: a record's modified_children is the number of its edited
     // attributes plus the number of its direct children that have a record, and a
     // record exists exactly while that number is not zero.
+    //
+    // The records are kept either in the node map or, for a snapshot
+    // (StateTree::Snapshot), frozen in storage shared with similar trees; the
+    // first change or GetRecords() turns frozen records into the map.
     class DiffTree : public IVariantTreeNavigator {
     public:
         struct NodeRecord {
@@ -66,6 +87,8 @@ public:
 
         // The base is not owned and must outlive the diff.
         explicit DiffTree(IVariantTreeNavigator* base) : m_base(base) {}
+        DiffTree(const DiffTree& other);
+        DiffTree& operator=(const DiffTree&) = delete;
 
         using IVariantTreeNavigator::GetAttributeValue;
 
@@ -85,8 +108,13 @@ public:
         const CVariant& GetAttributeValue(IAttr* attribute) const override;
 
         IVariantTreeNavigator* GetBase() const noexcept { return m_base; }
-        const Records& GetRecords() const noexcept { return m_nodes; }
+        const Records& GetRecords() const;
 
+        // Whether the node has a record.
+        bool HasRecord(INode* node) const;
+        // visit(owner, attribute, value) for every edit, owners in handle order.
+        template <class Visit>
+        void ForEachEdit(Visit&& visit) const;
         // The edited value of the attribute, or null.
         const CVariant* FindValue(IAttr* attribute) const;
         // Drops the attribute's edit and the records that become empty; false when
@@ -103,6 +131,9 @@ public:
         // this diff, else the default. A flag that is not a bool throws the
         // variant's Get failure.
         bool IsVisible(INode* node, const TName& flag, bool recursive, bool defaultValue) const;
+        // The node's "_is-visible" attribute in the base (GetAttributeByName),
+        // found without a search over a variant tree or modified views of one.
+        IAttr* FindVisibilityFlag(INode* node) const;
         // True for "_is-visible", false for "_is-editable", the undefined marker otherwise.
         CVariant GetConflictValue(IAttr* attribute) const;
         // Merges another diff over the same bottom tree into this one, attribute by
@@ -118,11 +149,41 @@ public:
     private:
         friend class StateTree;
 
-        IAttr* NextEdited(IAttr* attribute, const NodeRecord& record) const;
+        // The record of a node, in whichever form it is kept.
+        struct Found {
+            const NodeRecord* record = nullptr;
+            FrozenRecords::Found frozen{};
+
+            explicit operator bool() const { return record || frozen; }
+            const CVariant* Find(IAttr* attribute) const;
+        };
+        Found FindRecord(INode* node) const;
+        IAttr* NextEdited(IAttr* attribute, const Found& record) const;
         INode* NextRecorded(INode* node) const;
+        // Turns frozen records into the node map.
+        void Thaw() const;
+        // The node map, made on first use.
+        Records& Nodes() const;
+        // Where the base's "_is-visible" attributes are found without a
+        // search: the bottom variant tree, and whether through a walk (a
+        // modified view's) rather than the bottom's own lookup.
+        struct FlagSource {
+            const CVariantTree* tree;
+            bool shown;
+        };
+        FlagSource FindFlagSource() const;
+        IAttr* FindVisibilityFlag(INode* node, const FlagSource& source) const;
+        // Visibility as IsVisible gives it for "_is-visible", recursive, by
+        // default visible.
+        bool IsVisibleNode(INode* node) const;
 
         IVariantTreeNavigator* m_base;
-        Records m_nodes;
+        // Null until the first record: most layers are never edited.
+        mutable std::unique_ptr<Records> m_nodes;
+        mutable std::shared_ptr<const FrozenRecords> m_frozen;
+        // While a batch of edits runs (StateTree::EditBatch), the visibility of
+        // the nodes met so far.
+        VisibilityMemo* m_visibility = nullptr;
     };
 
     using NodeRecord = DiffTree::NodeRecord;
@@ -132,6 +193,8 @@ public:
     class ModifiedTree : public IVariantTreeNavigator {
     public:
         ModifiedTree(DiffTree* diff, StateTree* owner) : m_diff(diff), m_owner(owner) {}
+
+        StateTree& GetOwner() const noexcept { return *m_owner; }
 
         using IVariantTreeNavigator::GetAttributeValue;
 
@@ -152,6 +215,8 @@ public:
         const CVariant& GetAttributeValue(IAttr* attribute) const override;
 
     private:
+        friend class DiffTree;
+
         IVariantTreeNavigator& Base() const { return *m_diff->GetBase(); }
 
         DiffTree* m_diff;
@@ -194,6 +259,30 @@ public:
     // Null removes the listener.
     virtual void SetListener(Listener* listener) { m_listener = listener; }
 
+    // While it lives, edits made through the modified view know the
+    // visibility of each node once met, until an "_is-visible" edit; for
+    // binding many attributes at once. Without effect when the tree has a
+    // listener, which might change what lies below.
+    class EditBatch {
+    public:
+        explicit EditBatch(StateTree& tree);
+        EditBatch(const EditBatch&) = delete;
+        EditBatch& operator=(const EditBatch&) = delete;
+        ~EditBatch();
+
+    private:
+        StateTree& m_tree;
+        VisibilityMemo m_visibility;
+    };
+
+    // A tree over the same base and parent with this tree's edits frozen, for a
+    // tree that is made once and then mostly read. Its records share storage
+    // with similar's (a snapshot over the same base) where they agree; changed,
+    // when given, names every attribute whose edit may differ from similar's
+    // (set or reset since similar was taken from this tree), so that the rest
+    // is shared without comparing.
+    std::shared_ptr<StateTree> Snapshot(const StateTree* similar, const std::vector<IAttr*>* changed) const;
+
     // The diff view: only the edited nodes and attributes.
     DiffTree& GetDiffTree() noexcept { return m_diff; }
     const DiffTree& GetDiffTree() const noexcept { return m_diff; }
@@ -204,6 +293,9 @@ private:
     friend class ModifiedTree;
 
     static const StateTree& CheckedFirst(const std::vector<std::shared_ptr<StateTree>>& trees);
+    // The nodes whose records differ from similar's when only the attributes'
+    // edits do: their owners, and the ancestors of an edit that came or went.
+    std::vector<INode*> ChangedNodes(const DiffTree& similar, const std::vector<IAttr*>& attributes) const;
 
     DiffTree m_diff;
     ModifiedTree m_modified;
@@ -212,5 +304,18 @@ private:
     // The owner of a bottom layer's base; empty when the base is not owned.
     std::shared_ptr<IVariantTreeNavigator> m_baseOwner;
 };
+
+template <class Visit>
+void StateTree::DiffTree::ForEachEdit(Visit&& visit) const {
+    if (m_frozen) {
+        m_frozen->ForEach([&](const FrozenRecords::Record& record, std::span<const FrozenRecords::Edit> edits) {
+            for (const FrozenRecords::Edit& edit : edits) visit(record.node, edit.attribute, edit.value);
+        });
+        return;
+    }
+    if (!m_nodes) return;
+    for (const auto& [owner, record] : *m_nodes)
+        for (const auto& [attribute, value] : record.attributes) visit(owner, attribute, value);
+}
 
 }  // namespace Tolk

@@ -202,6 +202,7 @@ IVariantTreeNavigator::IAttr* CVariantTree::AddAttribute(INode* node, const TNam
     CNode* owner = ToNode(node);
     CAttribute& added = owner->m_attributes.emplace_back(owner, name, std::move(value));
     added.m_position = std::prev(owner->m_attributes.end());
+    if (!owner->m_visibilityFlag && name == Names().isVisible) owner->m_visibilityFlag = &added;
     return &added;
 }
 
@@ -212,7 +213,22 @@ IVariantTreeNavigator::IAttr* CVariantTree::AddAttribute(INode* node, const TNam
 void CVariantTree::RemoveAttribute(IAttr* attribute) {
     if (!attribute) return;
     CAttribute* removed = ToAttribute(attribute);
-    removed->m_owner->m_attributes.erase(removed->m_position);
+    CNode* owner = removed->m_owner;
+    auto next = owner->m_attributes.erase(removed->m_position);
+    if (owner->m_visibilityFlag != removed) return;
+    // The next flag, if any, follows the removed one.
+    owner->m_visibilityFlag = nullptr;
+    for (; next != owner->m_attributes.end(); ++next) {
+        if (next->m_name == Names().isVisible) {
+            owner->m_visibilityFlag = &*next;
+            break;
+        }
+    }
+}
+
+IVariantTreeNavigator::IAttr* CVariantTree::FindVisibilityFlag(INode* node, bool shown) const {
+    CNode* owner = ToNode(node);
+    return (shown ? ContentOf(owner) : owner)->m_visibilityFlag;
 }
 
 }  // namespace Tolk

@@ -43,6 +43,8 @@ public:
         std::list<CNode> m_children;
         std::list<CAttribute> m_attributes;
         TName m_name;
+        // The first of m_attributes named "_is-visible", or null.
+        CAttribute* m_visibilityFlag = nullptr;
     };
 
     CVariantTree();
@@ -81,6 +83,11 @@ public:
     IAttr* AddAttribute(INode* node, const TName& name, CVariant&& value) override;
     IAttr* AddAttribute(INode* node, const TName& name, const CVariant& value) override;
     void RemoveAttribute(IAttr* attribute) override;
+
+    // The node's first "_is-visible" attribute without a search: its own, as
+    // GetAttributeByName finds it, or with shown the first one a walk of its
+    // attributes meets (a link's target's).
+    IAttr* FindVisibilityFlag(INode* node, bool shown) const;
 
 private:
     CNode* ToNode(INode* node) const;

@@ -1,13 +1,15 @@
 #include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
 
 #include "Utils/Log/Alert.h"
+#include "Utils/VariantTree/ArgumentNodes.h"
 #include "Utils/VariantTree/PathIndex.h"
-
-#include <brevane/DXApiCall.h>
+#include "Utils/VariantTree/StateTree.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <typeinfo>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -25,12 +27,6 @@ std::uint64_t WidthOfConverter(CVariant::ValueGetter getter) {
     ((getter == static_cast<CVariant::ValueGetter>(&CVariant::Make<Fields>) ? (width = sizeof(Fields), true) : false) ||
      ...);
     return width;
-}
-
-std::uint64_t FieldWidth(const PathValue& row) {
-    if (row.width) return row.width;
-    return WidthOfConverter<bool, Bool32, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t, std::int32_t,
-                            std::uint32_t, std::int64_t, std::uint64_t, float, double>(row.valueGetter);
 }
 
 // What a pre-order walk does after visiting a node.
@@ -325,80 +321,42 @@ private:
     std::vector<List> m_lists;
 };
 
-// The argument nodes of one call, in argument order.
-class ArgumentsBuilder {
+// Makes the nodes of an arguments tree in a variant tree.
+class VariantTreeSink {
 public:
-    ArgumentsBuilder(IVariantTree& tree, const std::set<std::string>& editable) : m_tree(tree), m_editable(editable) {}
+    using Handle = INode*;
 
-    void AddArguments(INode* parent, const std::vector<ApiCallArgument>& arguments) {
-        for (const ApiCallArgument& argument : arguments) {
-            if (IsHidden(argument.name)) continue;
-            const bool editable = m_editable.contains(argument.name);
-            INode* state = Node(parent, Names().state, argument.name);
-            m_tree.AddAttribute(state, Names().isEditable, CVariant(editable));
-            m_tree.AddAttribute(state, Names().value, ValueOf(argument));
-            if (argument.members.empty()) continue;
-            const std::vector<CVariant> values = ValueList(argument.members);
-            if (values.empty() || values.size() > 4) {
-                INode* group = Node(state, Names().group, argument.name + " (" + argument.typeName + ")");
-                m_tree.AddAttribute(group, Names().isEditable, CVariant(editable));
-                AddArguments(group, argument.members);
-                continue;
-            }
-            INode* list = Node(state, Names().value, "Items");
-            m_tree.AddAttribute(list, Names().isEditable, CVariant(editable));
-            for (std::size_t i = 0; i < values.size(); ++i)
-                m_tree.AddAttribute(Node(list, Names().item, std::to_string(i)), Names().value, values[i]);
+    explicit VariantTreeSink(IVariantTree& tree) : m_tree(tree) {}
+
+    INode* Add(INode* parent, arguments::Node&& made) {
+        INode* node = m_tree.CreateNode(IVariantTree::LastChild, parent, arguments::NameOf(made.kind));
+        for (const arguments::Slot slot : arguments::SlotsOf(made.kind)) {
+            m_tree.AddAttribute(node, arguments::NameOf(slot), ValueOf(slot, made));
         }
-    }
-
-    INode* Node(INode* parent, const TName& name, std::string id) {
-        INode* node = m_tree.CreateNode(IVariantTree::LastChild, parent, name);
-        m_tree.AddAttribute(node, Names().id, CVariant(std::move(id)));
         return node;
     }
 
 private:
-    static bool IsHidden(const std::string& name) {
-        return name == "self" || name == "return_value" || name == "Return" || name == "ResourceId2Address";
-    }
-
-    static bool HasValue(const ApiCallArgument& argument) {
-        return argument.kind >= ApiCallArgument::Signed && argument.kind <= ApiCallArgument::Text;
-    }
-
-    static CVariant ValueOf(const ApiCallArgument& argument) {
-        switch (argument.kind) {
-            case ApiCallArgument::Signed:
-                return CVariant(static_cast<std::int64_t>(argument.value));
-            case ApiCallArgument::Unsigned:
-                return CVariant(argument.value);
-            case ApiCallArgument::Double:
-                return CVariant(std::bit_cast<double>(argument.value));
-            case ApiCallArgument::Text:
-                return CVariant(argument.text);
-            default:
-                return CVariant();
+    static CVariant ValueOf(arguments::Slot slot, arguments::Node& made) {
+        switch (slot) {
+            case arguments::Slot::Id: return CVariant(std::string(made.id));
+            case arguments::Slot::Visible: return CVariant(true);
+            case arguments::Slot::Editable: return CVariant(made.editable);
+            case arguments::Slot::Value: return std::move(made.value);
         }
-    }
-
-    // The members' values when all have a value of the first one's kind and
-    // carry its name; else none.
-    static std::vector<CVariant> ValueList(const std::vector<ApiCallArgument>& members) {
-        std::vector<CVariant> values;
-        for (const ApiCallArgument& member : members) {
-            if (!HasValue(member) || member.kind != members.front().kind || member.name != members.front().name)
-                return {};
-            values.push_back(ValueOf(member));
-        }
-        return values;
+        return CVariant();
     }
 
     IVariantTree& m_tree;
-    const std::set<std::string>& m_editable;
 };
 
 }  // namespace
+
+std::uint64_t VariantTreeNavigatorUtil::FieldWidth(const PathValue& row) {
+    if (row.width) return row.width;
+    return WidthOfConverter<bool, Bool32, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t, std::int32_t,
+                            std::uint32_t, std::int64_t, std::uint64_t, float, double>(row.valueGetter);
+}
 
 bool VariantTreeNavigatorUtil::ValueMatches(const CVariant& search, const CVariant& value) {
     if (search.IsEmpty()) return true;
@@ -431,6 +389,10 @@ void VariantTreeNavigatorUtil::SetNodeAttributesByDataFields(IVariantTreeNavigat
                                                              const void* pInputData, std::uint64_t dataSize) {
     if (!TOLK_VERIFY(pInputData, "")) return;
     if (!TOLK_VERIFY(pathValues.size() == pathShortcuts.size(), "")) return;
+    // Into a state tree, the rows are one batch of edits.
+    std::optional<StateTree::EditBatch> batch;
+    if (typeid(navigator) == typeid(StateTree::ModifiedTree))
+        batch.emplace(static_cast<StateTree::ModifiedTree&>(navigator).GetOwner());
     const auto* data = static_cast<const unsigned char*>(pInputData);
     for (std::size_t i = 0; i < pathValues.size(); ++i) {
         const PathValue& pathValue = pathValues[i];
@@ -447,12 +409,8 @@ void VariantTreeNavigatorUtil::SetNodeAttributesByDataFields(IVariantTreeNavigat
 
 void VariantTreeNavigatorUtil::BuildArgumentsTree(IVariantTree& tree, const IDXApiCall& call,
                                                   const std::set<std::string>& editable) {
-    ArgumentsBuilder builder(tree, editable);
-    INode* states = builder.Node(nullptr, Names().states, "Arguments");
-    tree.AddAttribute(states, Names().isVisible, CVariant(true));
-    tree.AddAttribute(states, Names().isEditable, CVariant(true));
-    const char* name = call.GetName();
-    builder.AddArguments(builder.Node(states, Names().group, name ? name : ""), call.GetArguments());
+    VariantTreeSink sink(tree);
+    arguments::Builder<VariantTreeSink>(sink, editable).Build(nullptr, call);
 }
 
 void VariantTreeNavigatorUtil::ExpandTypeReferences(IVariantTree& tree, const IVariantTreeNavigator& types,

@@ -109,6 +109,10 @@ public:
     // An empty search value matches anything; else an empty value matches
     // nothing; else C-string pointers by text, other values by type and value.
     static bool ValueMatches(const CVariant& search, const CVariant& value);
+
+    // The bytes the row's getter reads: its width, else that of the field
+    // converter it is; 0 for a getter of unknown width.
+    static std::uint64_t FieldWidth(const PathValue& row);
 };
 
 }  // namespace Tolk

@@ -157,6 +157,7 @@ void BM_Initialize(benchmark::State& state) {
 BENCHMARK(BM_Initialize)
     ->ArgNames({"ergs", "pipelines", "unique_arguments", "distinct_states"})
     ->ArgsProduct({{1000, 10000, 100000}, {50, 500}, {0}, {0}})
+    ->Args({10000, 500, 1, 0})
     ->Args({100000, 500, 1, 0})
     ->Args({10000, 1, 0, 1})
     ->Args({100000, 1, 0, 1})

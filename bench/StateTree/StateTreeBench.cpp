@@ -7,11 +7,19 @@
 // merge held at once beyond what existed before it), and the fitted growth in
 // the total number of edits (the _BigO and _RMS rows).
 //
+// BM_MergeWideNode/layers:<n>: one merged tree over n layers of one parent,
+// each editing 64 attributes of its own of a single node that has them all
+// (64 n); time_per_edit should not grow with n.
+//
 // BM_BindErgRecord/<plain|layer>: binding one record into the default state
 // tree built from the built-in documents, through a row per value state;
 // time_per_row is the time per row bound.
+//
+// BM_PathIndexDeep/depth:<d>: building the path index of a chain of d nodes
+// with ids and finding the deepest one; time_per_node should not grow with d.
 
 #include "CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h"
+#include "Utils/VariantTree/PathIndex.h"
 #include "Utils/VariantTree/StateTree.h"
 #include "Utils/VariantTree/VariantTree.h"
 #include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
@@ -25,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 
@@ -102,6 +111,69 @@ BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e300_p1")->Apply([](auto* family
 BENCHMARK(BM_MergeLayers)->Name("BM_MergeLayers_e300_p16")->Apply([](auto* family) {
     MergeArguments(family, 300, 16);
 });
+
+void BM_MergeWideNode(benchmark::State& state) {
+    const auto layerCount = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t kEditsPerLayer = 64;
+    // One node with an attribute for every edit of every layer, and no
+    // visibility flag, which a search by name would look for in all of them.
+    CVariantTree bottom;
+    INode* wide = bottom.CreateNode(IVariantTree::LastChild, nullptr, "state");
+    std::vector<IAttr*> attributes;
+    for (std::size_t a = 0; a < layerCount * kEditsPerLayer; ++a)
+        attributes.push_back(bottom.AddAttribute(wide, "value", CVariant(0)));
+    auto parent = std::make_shared<StateTree>(&bottom);
+    std::vector<std::shared_ptr<StateTree>> layers;
+    for (std::size_t l = 0; l < layerCount; ++l) {
+        layers.push_back(std::make_shared<StateTree>(parent));
+        for (std::size_t e = 0; e < kEditsPerLayer; ++e)
+            layers.back()->GetModifiedTree()->SetAttributeValue(attributes[l * kEditsPerLayer + e], CVariant(1));
+    }
+    for (auto _ : state) {
+        StateTree merged(layers);
+        benchmark::DoNotOptimize(merged.IsNodeModified(nullptr));
+    }
+    const double edits = static_cast<double>(layerCount * kEditsPerLayer);
+    state.SetComplexityN(static_cast<benchmark::IterationCount>(edits));
+    state.counters["edits"] = edits;
+    state.counters["time_per_edit"] =
+        benchmark::Counter(edits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MergeWideNode)
+    ->ArgName("layers")
+    ->RangeMultiplier(2)
+    ->Range(125, 2000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PathIndexDeep(benchmark::State& state) {
+    const auto depth = static_cast<std::size_t>(state.range(0));
+    CVariantTree tree;
+    std::string path;
+    INode* node = nullptr;
+    for (std::size_t d = 0; d < depth; ++d) {
+        node = tree.CreateNode(IVariantTree::LastChild, node, "group");
+        const std::string id = "n" + std::to_string(d % 10);
+        tree.AddAttribute(node, "id", CVariant(id));
+        path += (d ? "/" : "") + id;
+    }
+    const Tolk::PathSearcher searcher(path);
+    std::vector<INode*> found;
+    for (auto _ : state) {
+        Tolk::PathIndex index(&tree, "id");
+        index.FindNodes(&found, nullptr, searcher);
+        if (found.size() != 1 || found.front() != node) state.SkipWithError("the deepest node was not found");
+    }
+    state.SetComplexityN(static_cast<benchmark::IterationCount>(depth));
+    state.counters["time_per_node"] = benchmark::Counter(
+        static_cast<double>(depth), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PathIndexDeep)
+    ->ArgName("depth")
+    ->RangeMultiplier(2)
+    ->Range(2500, 40000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // The default state tree, with one row per state whose value is a number or a bool.
 struct DefaultState {

@@ -1,3 +1,4 @@
+#include "Utils/VariantTree/ArgumentsTree.h"
 #include "Utils/VariantTree/VariantTreeNavigatorUtil.h"
 #include "tests/StateTree/StateTreeTestSupport.h"
 
@@ -6,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace StateTreeTest {
 namespace {
@@ -173,6 +178,92 @@ TEST_F(ArgumentsTreeTest, NestedMembersFollowTheSameSteps) {
     EXPECT_EQ(Value(box, "id"), Str("box (D3D12_BOX)"));
     EXPECT_EQ(Value(box, "_is-editable"), Bool(true));
     EXPECT_EQ(Children(box).size(), 6u);
+}
+
+// Every node as "name{attribute=value...}" in pre-order, with its depth.
+std::vector<std::string> Outline(const IVariantTreeNavigator& view) {
+    std::vector<std::string> lines;
+    std::vector<std::pair<INode*, int>> pending{{nullptr, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        std::string line = std::to_string(depth) + " " + view.GetName(node).GetText() + "{";
+        for (IAttr* attribute = view.GetFirstAttribute(node); attribute; attribute = view.GetNext(attribute)) {
+            EXPECT_EQ(view.GetParent(attribute), node);
+            EXPECT_EQ(view.GetAttributeByName(node, view.GetAttributeName(attribute)), attribute);
+            const CVariant& value = view.GetAttributeValue(attribute);
+            line += view.GetAttributeName(attribute).GetText() + "=";
+            if (value.CompareType<std::string>()) line += "s:" + value.Get<std::string>();
+            if (value.CompareType<bool>()) line += value.Get<bool>() ? "true" : "false";
+            if (value.CompareType<std::int64_t>()) line += "i:" + std::to_string(value.Get<std::int64_t>());
+            if (value.CompareType<std::uint64_t>()) line += "u:" + std::to_string(value.Get<std::uint64_t>());
+            if (value.CompareType<double>()) line += "d:" + std::to_string(value.Get<double>());
+            line += value.IsEmpty() ? "-;" : ";";
+        }
+        lines.push_back(line + "}");
+        std::vector<std::pair<INode*, int>> children;
+        for (INode* child = view.GetFirstChild(node); child; child = view.GetNext(child)) {
+            EXPECT_EQ(view.GetParent(child), node);
+            children.push_back({child, depth + 1});
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return lines;
+}
+
+// The compact tree shows what the variant tree built from the same call shows.
+TEST(CompactArgumentsTree, ShowsTheNodesOfTheVariantTree) {
+    const FakeCall calls[] = {
+        FakeCall("Empty", {}),
+        FakeCall("Values", {Argument("INT", "signed", ApiCallArgument::Signed, static_cast<std::uint64_t>(-5)),
+                            Argument("UINT", "InstanceCount", ApiCallArgument::Unsigned, 7),
+                            Argument("FLOAT", "d", ApiCallArgument::Double, std::bit_cast<std::uint64_t>(0.5)),
+                            Argument("LPCSTR", "t", ApiCallArgument::Text, 0),
+                            Argument("VOID", "none", ApiCallArgument::None, 0),
+                            Argument("UINT", "self", ApiCallArgument::Unsigned, 1)}),
+        FakeCall("Lists", {Argument("FLOAT[4]", "ColorRGBA", ApiCallArgument::None, 0,
+                                    Members(4, ApiCallArgument::Double)),
+                           Argument("BOX", "box", ApiCallArgument::None, 0, Members(5, ApiCallArgument::Unsigned)),
+                           Argument("S", "nested", ApiCallArgument::None, 0,
+                                    {Argument("T", "inner", ApiCallArgument::None, 0,
+                                              Members(2, ApiCallArgument::Signed)),
+                                     Argument("UINT", "plain", ApiCallArgument::Unsigned, 3)})}),
+    };
+    const std::set<std::string> editable{"InstanceCount", "ColorRGBA", "nested"};
+    // One builder for all, as for the calls of a frame.
+    Tolk::ArgumentsTree::Builder builder(editable);
+    for (const FakeCall& call : calls) {
+        SCOPED_TRACE(call.GetName());
+        CVariantTree expected;
+        Util::BuildArgumentsTree(expected, call, editable);
+        const std::shared_ptr<Tolk::ArgumentsTree> compact = builder.Build(call);
+        EXPECT_EQ(Outline(*compact), Outline(expected));
+        EXPECT_EQ(compact->GetNext(static_cast<INode*>(nullptr)), nullptr);
+        EXPECT_EQ(compact->GetParent(static_cast<INode*>(nullptr)), nullptr);
+    }
+}
+
+TEST(CompactArgumentsTree, KeepsValuesSetOnItAndRefusesNullAttributes) {
+    const FakeCall call("Draw", {Argument("UINT", "InstanceCount", ApiCallArgument::Unsigned, 7)});
+    const std::set<std::string> none;
+    Tolk::ArgumentsTree::Builder builder(none);
+    const std::shared_ptr<Tolk::ArgumentsTree> built = builder.Build(call);
+    const std::shared_ptr<Tolk::ArgumentsTree> otherBuilt = builder.Build(call);
+    Tolk::ArgumentsTree& tree = *built;
+    Tolk::ArgumentsTree& other = *otherBuilt;
+    INode* state = tree.GetFirstChild(tree.GetFirstChild(tree.GetFirstChild(nullptr)));
+    IAttr* value = tree.GetAttributeByName(state, "value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(tree.SetAttributeValue(value, Int(3)));
+    EXPECT_EQ(tree.GetAttributeValue(value), Int(3));
+    INode* otherState = other.GetFirstChild(other.GetFirstChild(other.GetFirstChild(nullptr)));
+    EXPECT_EQ(other.GetAttributeValue(otherState, "value"), CVariant(std::uint64_t{7}));
+    AlertCapture alerts;
+    EXPECT_FALSE(tree.SetAttributeValue(nullptr, Int(1)));
+    EXPECT_TRUE(tree.GetAttributeValue(static_cast<IAttr*>(nullptr)).IsEmpty());
+    EXPECT_EQ(tree.GetNext(static_cast<IAttr*>(nullptr)), nullptr);
+    EXPECT_EQ(tree.GetAttributeByName(state, TName()), nullptr);
+    EXPECT_EQ(alerts.Messages().size(), 4u);
 }
 
 }  // namespace

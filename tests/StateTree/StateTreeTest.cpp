@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace StateTreeTest {
 namespace {
@@ -346,6 +349,114 @@ TEST_F(StateTreeTest, ACopySharesTheParent) {
     StateTree copy(layer);
     EXPECT_EQ(copy.GetParent(), parent);
     EXPECT_EQ(copy.GetOriginalTree(), parent->GetModifiedTree());
+}
+
+// The diff view as lines "node/attribute=value", for comparing two diffs.
+std::vector<std::string> Edits(const DiffTree& diff) {
+    std::vector<std::string> lines;
+    diff.ForEachEdit([&](INode* owner, IAttr* attribute, const CVariant& value) {
+        lines.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(owner)) + "/" +
+                        diff.GetAttributeName(attribute).GetText() + "=" +
+                        (value.CompareType<int>() ? std::to_string(value.Get<int>()) : "?"));
+    });
+    return lines;
+}
+
+TEST_F(StateTreeTest, ASnapshotShowsTheEditsAndBecomesOrdinaryOnItsFirstChange) {
+    ASSERT_TRUE(Set(xValue, Int(11)));
+    ASSERT_TRUE(Set(zValue, Int(31)));
+    ASSERT_TRUE(Set(rootAttr, Int(2)));
+    const std::shared_ptr<StateTree> snapshot = tree.Snapshot(nullptr, nullptr);
+    EXPECT_EQ(snapshot->GetOriginalTree(), tree.GetOriginalTree());
+    EXPECT_EQ(snapshot->GetListener(), nullptr);
+    EXPECT_EQ(Edits(snapshot->GetDiffTree()), Edits(tree.GetDiffTree()));
+    for (INode* node : {static_cast<INode*>(nullptr), s, g, x, t, z, h})
+        EXPECT_EQ(snapshot->IsNodeModified(node), tree.IsNodeModified(node));
+    EXPECT_EQ(snapshot->GetModifiedTree()->GetAttributeValue(xValue), Int(11));
+    EXPECT_EQ(snapshot->GetModifiedTree()->GetAttributeValue(a), Int(1));
+    EXPECT_EQ(snapshot->GetDiffTree().GetFirstChild(s), g);
+    EXPECT_EQ(snapshot->GetDiffTree().GetFirstAttribute(x), xValue);
+    EXPECT_EQ(snapshot->GetDiffTree().GetNext(xValue), nullptr);
+
+    // A copy shares the snapshot; the first change thaws only the changed tree.
+    StateTree copy(*snapshot);
+    ASSERT_TRUE(copy.GetModifiedTree()->SetAttributeValue(yValue, Int(1)) == false);
+    ASSERT_TRUE(copy.GetModifiedTree()->SetAttributeValue(b, Int(5)));
+    EXPECT_EQ(CheckInvariant(copy.GetDiffTree()), "");
+    EXPECT_EQ(copy.GetDiffTree().GetRecords().size(), tree.GetDiffTree().GetRecords().size());
+    EXPECT_FALSE(snapshot->IsAttributeModified(b));
+    snapshot->ResetNode(t);
+    EXPECT_FALSE(snapshot->IsNodeModified(z));
+    EXPECT_TRUE(snapshot->IsAttributeModified(xValue));
+    EXPECT_EQ(CheckInvariant(snapshot->GetDiffTree()), "");
+    snapshot->ResetNode(nullptr);
+    EXPECT_FALSE(snapshot->IsNodeModified(nullptr));
+}
+
+TEST_F(StateTreeTest, SnapshotsOfSimilarTreesShowTheirOwnEdits) {
+    std::shared_ptr<StateTree> previous;
+    std::vector<std::shared_ptr<StateTree>> snapshots;
+    std::vector<std::vector<std::string>> expected;
+    // Each step changes the tree a little; with the changes named, the
+    // snapshot shares the rest with the one before.
+    const struct {
+        IAttr* attribute;
+        CVariant value;
+    } steps[] = {{xValue, Int(11)}, {zValue, Int(31)}, {xValue, Int(12)}, {xValue, Int(10)},
+                 {rootAttr, Int(5)}, {a, Int(7)}, {zValue, Int(30)}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(Set(step.attribute, step.value));
+        const std::vector<IAttr*> changed{step.attribute};
+        for (const std::vector<IAttr*>* named : {&changed, static_cast<const std::vector<IAttr*>*>(nullptr)}) {
+            snapshots.push_back(tree.Snapshot(previous.get(), named));
+            expected.push_back(Edits(tree.GetDiffTree()));
+        }
+        previous = snapshots.back();
+    }
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        EXPECT_EQ(Edits(snapshots[i]->GetDiffTree()), expected[i]) << i;
+        EXPECT_EQ(CheckInvariant(snapshots[i]->GetDiffTree()), "") << i;
+    }
+}
+
+TEST_F(StateTreeTest, LayersAndMergesReadThroughSnapshots) {
+    ASSERT_TRUE(Set(xValue, Int(11)));
+    auto first = tree.Snapshot(nullptr, nullptr);
+    ASSERT_TRUE(Set(zValue, Int(31)));
+    const std::vector<IAttr*> changed{zValue};
+    auto second = tree.Snapshot(first.get(), &changed);
+    auto above = std::make_shared<StateTree>(first);
+    auto other = std::make_shared<StateTree>(second);
+    EXPECT_EQ(above->GetModifiedTree()->GetAttributeValue(xValue), Int(11));
+    ASSERT_TRUE(above->GetModifiedTree()->SetAttributeValue(xValue, Int(13)));
+    EXPECT_EQ(first->GetModifiedTree()->GetAttributeValue(xValue), Int(11));
+    StateTree merged({above, other});
+    EXPECT_EQ(merged.GetModifiedTree()->GetAttributeValue(xValue), Undefined());
+    EXPECT_EQ(merged.GetModifiedTree()->GetAttributeValue(zValue), Undefined());
+    EXPECT_EQ(merged.GetParent()->GetModifiedTree()->GetAttributeValue(xValue), Int(11));
+    EXPECT_EQ(Edits(first->GetDiffTree()).size(), 1u);
+}
+
+// Visibility flags are found without searching, as GetAttributeByName finds
+// them: the first of the node's own, and for views over a layer the first
+// one a walk of the attributes meets.
+TEST_F(StateTreeTest, VisibilityFlagsAreTheFirstOfTheirNode) {
+    IAttr* second = bottom.AddAttribute(g, "_is-visible", Bool(false));
+    EXPECT_TRUE(Set(xValue, Int(11)) == false);
+    IAttr* first = bottom.AddAttribute(x, "_is-visible", Bool(true));
+    bottom.AddAttribute(x, "_is-visible", Bool(false));
+    bottom.RemoveAttribute(second);
+    EXPECT_TRUE(Set(xValue, Int(11)));
+    EXPECT_EQ(tree.GetDiffTree().FindVisibilityFlag(x), first);
+    bottom.RemoveAttribute(first);
+    EXPECT_FALSE(Set(xValue, Int(12)));
+    EXPECT_EQ(tree.GetDiffTree().FindVisibilityFlag(x), bottom.GetAttributeByName(x, "_is-visible"));
+
+    // A link shows its target's flag to walks, not to its own lookup.
+    INode* link = bottom.CreateLinkNode(IVariantTree::LastChild, t, h);
+    auto layer = std::make_shared<StateTree>(std::make_shared<StateTree>(&bottom));
+    EXPECT_EQ(tree.GetDiffTree().FindVisibilityFlag(link), nullptr);
+    EXPECT_EQ(layer->GetDiffTree().FindVisibilityFlag(link), hVisible);
 }
 
 }  // namespace

@@ -209,6 +209,35 @@ TEST_F(BindingTest, BindingThroughAStateTreeMakesEditsAndRespectsHiddenNodes) {
     EXPECT_EQ(tree.GetAttributeValue(values[0]), CVariant(7u));
 }
 
+// The rows of one binding are one batch of edits: a row that hides a node
+// refuses the rows after it below that node, though the rows before it saw
+// the node shown.
+TEST(BindingBatchTest, AVisibilityRowTakesEffectForTheRowsAfterIt) {
+    CVariantTree tree;
+    INode* group = AddNode(tree, nullptr, "group", "G");
+    IAttr* shown = tree.AddAttribute(group, "_is-visible", Bool(true));
+    IAttr* first = tree.AddAttribute(AddNode(tree, group, "state", "X"), "value", Int(0));
+    IAttr* second = tree.AddAttribute(AddNode(tree, group, "state", "Y"), "value", Int(0));
+    struct Block {
+        std::int32_t first;
+        std::uint8_t shown;
+        std::int32_t second;
+    };
+    const std::vector<PathValue> rows = {PathValue::Of<std::int32_t>("G/X", "value", offsetof(Block, first)),
+                                         PathValue::Of<bool>("G", "_is-visible", offsetof(Block, shown)),
+                                         PathValue::Of<std::int32_t>("G/Y", "value", offsetof(Block, second))};
+    const std::vector<IAttr*> shortcuts = Util::GetPathShortcuts(tree, rows);
+    for (const std::uint8_t visible : {0, 1}) {
+        SCOPED_TRACE(int(visible));
+        StateTree layer(&tree);
+        const Block block{5, visible, 6};
+        Util::SetNodeAttributesByDataFields(*layer.GetModifiedTree(), rows, shortcuts, &block, sizeof block);
+        EXPECT_EQ(layer.GetModifiedTree()->GetAttributeValue(first), Int(5));
+        EXPECT_EQ(layer.GetModifiedTree()->GetAttributeValue(shown), Bool(visible != 0));
+        EXPECT_EQ(layer.GetModifiedTree()->GetAttributeValue(second), Int(visible ? 6 : 0));
+    }
+}
+
 class ExpansionTest : public ::testing::Test {
 protected:
     CVariantTree tree;

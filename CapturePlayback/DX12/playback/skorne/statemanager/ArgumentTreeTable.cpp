@@ -1,22 +1,22 @@
 #include "CapturePlayback/DX12/playback/skorne/statemanager/ArgumentTreeTable.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 namespace ostrum::qel {
 namespace {
 
-// FNV-1a over the bytes of words and of texts, each text after its length.
+// Words and texts mixed into one word, each text by its own hash.
 class Hasher {
 public:
     void Add(std::uint64_t word) {
-        for (int i = 0; i < 8; ++i) AddByte(static_cast<unsigned char>(word >> (8 * i)));
+        m_hash = (m_hash ^ word) * 0x9E3779B97F4A7C15ull;
+        m_hash ^= m_hash >> 29;
     }
-    void Add(std::string_view text) {
-        Add(std::uint64_t{text.size()});
-        for (const char c : text) AddByte(static_cast<unsigned char>(c));
-    }
+    void Add(std::string_view text) { Add(std::uint64_t{std::hash<std::string_view>()(text)}); }
     void Add(const std::vector<ApiCallArgument>& arguments) {
         Add(std::uint64_t{arguments.size()});
         for (const ApiCallArgument& argument : arguments) {
@@ -31,11 +31,6 @@ public:
     std::uint64_t Get() const { return m_hash; }
 
 private:
-    void AddByte(unsigned char byte) {
-        m_hash ^= byte;
-        m_hash *= 0x100000001b3ull;
-    }
-
     std::uint64_t m_hash = 0xcbf29ce484222325ull;
 };
 
@@ -62,15 +57,35 @@ bool BuildsTheSameTree(const IDXApiCall& a, const IDXApiCall& b) {
 
 }  // namespace
 
-std::shared_ptr<Tolk::CVariantTree>& ArgumentTreeTable::Find(const IDXApiCall& call) {
-    Hasher hash;
-    hash.Add(NameOf(call));
-    hash.Add(call.GetArguments());
-    const std::uint64_t key = hash.Get();
-    for (auto [entry, last] = m_entries.equal_range(key); entry != last; ++entry) {
-        if (BuildsTheSameTree(*entry->second.call, call)) return entry->second.tree;
+ArgumentTreeTable::ArgumentTreeTable(std::size_t calls, const std::set<std::string>& editable)
+    : m_slots(std::bit_ceil(2 * calls + 2)), m_builder(editable) {
+    m_entries.reserve(calls);
+}
+
+std::shared_ptr<Tolk::ArgumentsTree> ArgumentTreeTable::TreeOf(const IDXApiCall& call) {
+    Hasher hasher;
+    hasher.Add(NameOf(call));
+    hasher.Add(call.GetArguments());
+    const std::uint64_t hash = hasher.Get();
+    // Room for one more, so that a free slot always ends the probe.
+    if (2 * (m_entries.size() + 1) > m_slots.size()) {
+        std::vector<std::uint32_t> slots(2 * m_slots.size());
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            std::size_t at = m_entries[i].hash & (slots.size() - 1);
+            while (slots[at]) at = (at + 1) & (slots.size() - 1);
+            slots[at] = static_cast<std::uint32_t>(i + 1);
+        }
+        m_slots = std::move(slots);
     }
-    return m_entries.emplace(key, Entry{&call, nullptr})->second.tree;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = hash & mask;
+    for (; m_slots[at]; at = (at + 1) & mask) {
+        const Entry& entry = m_entries[m_slots[at] - 1];
+        if (entry.hash == hash && BuildsTheSameTree(*entry.call, call)) return entry.tree;
+    }
+    m_entries.push_back({&call, hash, m_builder.Build(call)});
+    m_slots[at] = static_cast<std::uint32_t>(m_entries.size());
+    return m_entries.back().tree;
 }
 
 }  // namespace ostrum::qel

@@ -1,33 +1,39 @@
 #pragma once
 
-#include "Utils/VariantTree/VariantTree.h"
+#include "Utils/VariantTree/ArgumentsTree.h"
 #include "brevane/DXApiCall.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace ostrum::qel {
 
-// The argument tree already built for a call of the same name and arguments,
-// so that calls which repeat their arguments share one tree. The calls must
+// The argument trees of a frame's calls: calls of the same name and
+// arguments share one tree. The calls and the set of editable names must
 // outlive the table.
 class ArgumentTreeTable {
 public:
-    explicit ArgumentTreeTable(std::size_t calls) { m_entries.reserve(calls); }
+    ArgumentTreeTable(std::size_t calls, const std::set<std::string>& editable);
 
-    // The tree slot of the call: the one of an equal call seen before, or a
-    // new empty slot to be filled before the next Find.
-    std::shared_ptr<Tolk::CVariantTree>& Find(const IDXApiCall& call);
+    // The tree built for an equal call seen before, or a new one.
+    std::shared_ptr<Tolk::ArgumentsTree> TreeOf(const IDXApiCall& call);
 
 private:
     struct Entry {
         const IDXApiCall* call;
-        std::shared_ptr<Tolk::CVariantTree> tree;
+        std::uint64_t hash;
+        std::shared_ptr<Tolk::ArgumentsTree> tree;
     };
 
-    std::unordered_multimap<std::uint64_t, Entry> m_entries;
+    std::vector<Entry> m_entries;
+    // Open addressing over the entries by hash: an entry's position + 1, 0
+    // for a free slot; a power of two in size, never more than half full.
+    std::vector<std::uint32_t> m_slots;
+    Tolk::ArgumentsTree::Builder m_builder;
 };
 
 }  // namespace ostrum::qel

@@ -1,7 +1,9 @@
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateDescriptions.h"
 
 #include "D3D12Types.h"
+#include "Utils/VariantTree/StateTree.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -208,6 +210,26 @@ void DescriptionTable::Resolve(const Tolk::IVariantTreeNavigator& tree) {
 void DescriptionTable::Bind(Tolk::IVariantTreeNavigator& navigator, const void* data, std::uint64_t size) const {
     if (size == 0) return;
     Tolk::VariantTreeNavigatorUtil::SetNodeAttributesByDataFields(navigator, pathValues, pathShortcuts, data, size);
+}
+
+bool DescriptionTable::IsResolved() const {
+    if (pathShortcuts.size() != pathValues.size()) return false;
+    for (std::size_t i = 0; i < pathValues.size(); ++i) {
+        if (!pathShortcuts[i] || !pathValues[i].valueGetter) return false;
+        if (Tolk::VariantTreeNavigatorUtil::FieldWidth(pathValues[i]) == 0) return false;
+    }
+    return true;
+}
+
+bool DescriptionTables::StateRowsHaveAttributesOfTheirOwn(
+    std::span<Tolk::IVariantTreeNavigator::IAttr* const> extra) {
+    std::vector<Tolk::IVariantTreeNavigator::IAttr*> attributes(extra.begin(), extra.end());
+    for (const DescriptionTable* table : StateTables()) {
+        if (!table->IsResolved()) return false;
+        attributes.insert(attributes.end(), table->pathShortcuts.begin(), table->pathShortcuts.end());
+    }
+    std::sort(attributes.begin(), attributes.end(), Tolk::HandleOrder());
+    return std::adjacent_find(attributes.begin(), attributes.end()) == attributes.end();
 }
 
 void DescriptionTables::InitStateDescriptions(const Tolk::IVariantTreeNavigator& tree) {

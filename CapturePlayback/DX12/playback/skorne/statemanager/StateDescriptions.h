@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace ostrum::qel {
@@ -25,6 +26,9 @@ struct DescriptionTable {
     // Sets the rows' attributes from the block through the navigator; a size
     // of 0 (an empty list) sets nothing.
     void Bind(Tolk::IVariantTreeNavigator& navigator, const void* data, std::uint64_t size) const;
+    // Whether every row has its attribute and a getter of known width, so
+    // that binding alerts only for blocks too short.
+    bool IsResolved() const;
 };
 
 // The tables of the state manager, in the order the engine reads them when it
@@ -56,6 +60,9 @@ struct DescriptionTables {
     void InitStateDescriptions(const Tolk::IVariantTreeNavigator& tree);
     // The same for the program and shader tables over the default resource tree.
     void InitProgramDescriptions(const Tolk::IVariantTreeNavigator& tree);
+    // Whether the state tables are resolved and no two of their rows, nor a
+    // row and one of the extra attributes, set the same attribute.
+    bool StateRowsHaveAttributesOfTheirOwn(std::span<Tolk::IVariantTreeNavigator::IAttr* const> extra);
     // The seventeen state tables, in member order.
     std::vector<DescriptionTable*> StateTables();
     // The two program tables, in member order.

@@ -32,6 +32,8 @@ namespace ostrum::qel {
 
 class FrameFile;
 class ErgRecords;
+class StateBindings;
+struct BoundStates;
 class ArgumentTreeTable;
 
 // The program identity of the erg that ends at an API index.
@@ -186,6 +188,12 @@ private:
     void ExpandResourceDocument(const Guard& guarded);
     void InitStateDescriptions();
     void InitProgramDescriptions();
+    // The bound state tree of a record no earlier record shares its state
+    // with: a snapshot that shares storage with the last one, bound by
+    // rebinding only the rows whose fields changed when the last record binds
+    // the same rows. The record must outlive the bound states.
+    std::shared_ptr<Tolk::StateTree> BindDistinctState(const ErgStateRecord& record, const DeviceWords& deviceWords,
+                                                       BoundStates& bound) const;
     void BindStateRecord(Tolk::IVariantTreeNavigator& navigator, const ErgStateRecord& record,
                          const DeviceWords& deviceWords) const;
     void BindResourceRecord(Tolk::IVariantTreeNavigator& navigator, const ErgStateRecord& record) const;
@@ -194,6 +202,7 @@ private:
     // default state tree: every layer over it addresses the same attribute.
     static Tolk::IVariantTreeNavigator::IAttr* FindEditableAttribute(const Tolk::IVariantTreeNavigator& tree,
                                                                      const TName& elementName, const std::string& id);
+    void SetEditability(Tolk::IVariantTreeNavigator& navigator, const StateBindings& bindings) const;
     static void SetNodeEditable(Tolk::IVariantTreeNavigator& navigator, Tolk::IVariantTreeNavigator::IAttr* editable,
                                 bool value);
     void BuildCollapsedRangeEndToRange(FrameFile& frameFile);
@@ -227,6 +236,11 @@ private:
     // The editability of the groups "Depth", "Stencil" and "Depth-Stencil
     // Operations" and of the state "Conservative Raster".
     std::array<Tolk::IVariantTreeNavigator::IAttr*, 4> m_editableAttributes{};
+    // Whether every state row and editable attribute binds an attribute of
+    // its own, so that a row can be bound again alone.
+    bool m_rowsBindAlone = false;
+    // Whether the program rows bind without alerts.
+    bool m_programRowsResolved = false;
     std::vector<StateGroup> m_stateGroups;
     std::shared_ptr<Tolk::StateTree> m_currentStateTree;
     std::unordered_map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> m_currentResourceTrees;

@@ -2,6 +2,7 @@
 #include "CapturePlayback/DX12/playback/skorne/statemanager/BuiltinDocuments.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/ErgRecords.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/FrameFileLock.h"
+#include "CapturePlayback/DX12/playback/skorne/statemanager/StateBindings.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateManager.h"
 #include "CapturePlayback/DX12/playback/skorne/statemanager/StateRecordTable.h"
 #include "Utils/Log/Alert.h"
@@ -91,7 +92,7 @@ void StateManager::Initialize(const DeviceInformation* deviceInfo) {
 
     if (callCount > 0) m_stateGroups.resize(callCount);
     guarded([&] {
-        ArgumentTreeTable sharedArguments(callCount);
+        ArgumentTreeTable sharedArguments(callCount, EditableArguments());
         for (std::uint64_t i = 0; i < callCount; ++i) {
             if (calls[i]) BuildCallArguments(calls[i], i, sharedArguments);
         }
@@ -156,8 +157,14 @@ std::shared_ptr<Tolk::StateTree> StateManager::BoundTree(Tolk::CVariantTree& def
 
 void StateManager::BuildStateLayers(const std::vector<std::shared_ptr<IDXApiRange>>& ergs, const ErgRecords& records,
                                     const DeviceWords& deviceWords) {
+    // The program tree of a key, with the record it was bound from.
+    struct ProgramTree {
+        std::shared_ptr<Tolk::StateTree> tree;
+        const ErgStateRecord* record = nullptr;
+    };
     StateRecordTable stateTrees;
-    std::map<std::uint64_t, std::shared_ptr<Tolk::StateTree>> programTrees;
+    BoundStates bound;
+    std::map<std::uint64_t, ProgramTree> programTrees;
     for (const std::shared_ptr<IDXApiRange>& erg : ergs) {
         const ErgStateRecord* record = erg ? records.Find(erg->GetEndApiIndex()) : nullptr;
         if (!record || !HasPipelineState(record->ergKind)) continue;
@@ -165,15 +172,18 @@ void StateManager::BuildStateLayers(const std::vector<std::shared_ptr<IDXApiRang
         // no layers and the next erg of its state binds anew.
         try {
             std::shared_ptr<Tolk::StateTree>& shared = stateTrees.Find(*record);
-            if (!shared) shared = BoundTree(m_defaultStateTree, [&](Tolk::IVariantTreeNavigator& view) {
-                BindStateRecord(view, *record, deviceWords);
-            });
-            std::shared_ptr<Tolk::StateTree>& program = programTrees[record->programKey];
-            if (!program) program = BoundTree(m_defaultResourceTree, [&](Tolk::IVariantTreeNavigator& view) {
-                BindResourceRecord(view, *record);
-            });
-            auto programLayer = std::make_shared<Tolk::StateTree>(program);
-            BindResourceRecord(*programLayer->GetModifiedTree(), *record);
+            if (!shared) shared = BindDistinctState(*record, deviceWords, bound);
+            ProgramTree& program = programTrees[record->programKey];
+            if (!program.tree) {
+                program.tree = BoundTree(m_defaultResourceTree, [&](Tolk::IVariantTreeNavigator& view) {
+                    BindResourceRecord(view, *record);
+                });
+                program.record = record;
+            }
+            auto programLayer = std::make_shared<Tolk::StateTree>(program.tree);
+            // Over a program tree bound from the same values the binding would change nothing.
+            if (!m_programRowsResolved || program.record->shaderIds != record->shaderIds)
+                BindResourceRecord(*programLayer->GetModifiedTree(), *record);
             StateGroup& group = m_stateGroups[erg->GetEndApiIndex()];
             group.state = std::make_shared<Tolk::StateTree>(shared);
             group.resources = std::make_shared<Tolk::StateTree>(std::move(programLayer));
@@ -190,18 +200,17 @@ void StateManager::InitStateDescriptions() {
                             FindEditableAttribute(m_defaultStateTree, n.group, "Stencil"),
                             FindEditableAttribute(m_defaultStateTree, n.group, "Depth-Stencil Operations"),
                             FindEditableAttribute(m_defaultStateTree, n.state, "Conservative Raster")};
+    m_rowsBindAlone = m_descriptions.StateRowsHaveAttributesOfTheirOwn(m_editableAttributes);
 }
 
-void StateManager::InitProgramDescriptions() { m_descriptions.InitProgramDescriptions(m_defaultResourceTree); }
+void StateManager::InitProgramDescriptions() {
+    m_descriptions.InitProgramDescriptions(m_defaultResourceTree);
+    m_programRowsResolved = m_descriptions.m_programTable.IsResolved() && m_descriptions.m_shaderTable.IsResolved();
+}
 
 void StateManager::BuildCallArguments(std::shared_ptr<IDXApiCall> call, std::uint64_t index,
                                       ArgumentTreeTable& shared) {
-    std::shared_ptr<Tolk::CVariantTree>& tree = shared.Find(*call);
-    if (!tree) {
-        tree = std::make_shared<Tolk::CVariantTree>();
-        Util::BuildArgumentsTree(*tree, *call, EditableArguments());
-    }
-    m_stateGroups[index].arguments = std::make_shared<Tolk::StateTree>(tree);
+    m_stateGroups[index].arguments = std::make_shared<Tolk::StateTree>(shared.TreeOf(*call));
 }
 
 Tolk::IVariantTreeNavigator* StateManager::GetDefaultStateTree() { return &m_defaultStateTree; }
