@@ -64,8 +64,7 @@ struct ASTCBlockRun {
     static constexpr std::uint32_t kBlocks = std::max(1u, 512 / (W * H));
 
     std::array<float, kBlocks * kFloatsPerBlock> texels;  // block k's texel t at (k x W x H + t) x 4
-    std::array<StoredBlock<16>, kBlocks> bytes;  // laid out as the plane's blocks: no padding
-    static_assert(sizeof(bytes) == kBlocks * 16);
+    std::array<std::uint8_t, kBlocks * 16> bytes;  // block k's bytes from 16k on
     std::uintptr_t first = 0;  // where the first block's bytes lie in the plane
     std::uint32_t count = 0;
     std::uint32_t current = 0;  // the current block's first float
@@ -75,17 +74,19 @@ struct ASTCBlockRun {
         const auto from = reinterpret_cast<std::uintptr_t>(at);
         if (from < first || (from - first) % 16 != 0 || (from - first) / 16 >= count) return false;
         const std::uintptr_t k = (from - first) / 16;
-        if (!std::equal(bytes[k].begin(), bytes[k].end(), at)) return false;
+        if (std::memcmp(bytes.data() + 16 * k, at, 16) != 0) return false;
         current = static_cast<std::uint32_t>(k) * kFloatsPerBlock;
         return true;
     }
 
     // Decodes the block at `at` and as many of the `following` blocks after it
-    // as the run holds; the block at `at` becomes current.
+    // as the run holds; the block at `at` becomes current. The codec decodes
+    // the kept copy, so the texels are those of the bytes Enter compares,
+    // whatever the plane's bytes do meanwhile.
     void Decode(astcenc_context& context, const std::uint8_t* at, std::size_t following) {
         count = static_cast<std::uint32_t>(std::min<std::size_t>(kBlocks, 1 + following));
-        DecodeASTCBlocks(context, W, H, at, count, texels);
         std::memcpy(bytes.data(), at, std::size_t{count} * 16);
+        DecodeASTCBlocks(context, W, H, bytes.data(), count, texels);
         first = reinterpret_cast<std::uintptr_t>(at);
         current = 0;
     }
