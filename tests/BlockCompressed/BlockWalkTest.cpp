@@ -275,8 +275,9 @@ TEST(BlockWalkTest, ADecoderTakingTheBlocksAheadIsToldTheRestOfTheRowInsideTheDa
     EXPECT_EQ(AheadsOf(overlapping, ReadAll), (std::vector<std::size_t>{2, 1, 0, 2, 1, 0, 1, 0}));
     EXPECT_EQ(AheadsOf(gaps,
                        [](IInputPixelStream& stream) {
-                           stream.Seek({5, 1});  // block (1, 0)
-                           for (int i = 0; i < 16 + 16 + 1; ++i) stream.Read();
+                           stream.Seek({5, 1});  // texel 5 of block (1, 0)
+                           // Its last 11 texels, all of block (2, 0), the first of block (3, 0).
+                           for (int i = 0; i < 11 + 16 + 1; ++i) stream.Read();
                            stream.Rewind();
                        }),
               (std::vector<std::size_t>{4, 0, 0, 1, 4}));
