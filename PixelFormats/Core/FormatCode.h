@@ -23,8 +23,13 @@ constexpr FormatCode MakeFormatCode(FormatApi api, std::uint64_t native) noexcep
     return (static_cast<std::uint64_t>(api) << kFormatApiShift) | (native & kNativeFormatMask);
 }
 
+// The number of an OpenGL pixel-transfer pair: the type above the format.
+constexpr std::uint64_t GLFormatTypeNumber(std::uint32_t format, std::uint32_t type) noexcept {
+    return (static_cast<std::uint64_t>(type) << 16) | format;
+}
+
 constexpr FormatCode MakeGLFormatTypeCode(std::uint32_t format, std::uint32_t type) noexcept {
-    return MakeFormatCode(FormatApi::GLFormatType, (static_cast<std::uint64_t>(type) << 16) | format);
+    return MakeFormatCode(FormatApi::GLFormatType, GLFormatTypeNumber(format, type));
 }
 
 // Every format carries exactly one of these values.
