@@ -1,5 +1,6 @@
 #include "PixelFormats/Simple/CatalogueFlags.h"
 #include "PixelFormats/Simple/FormatCatalogue.h"
+#include "PixelFormats/Simple/PixelPairFormats.h"
 #include "PixelFormats/Simple/PixelStructs.h"
 
 namespace Tolk {
@@ -11,7 +12,8 @@ using namespace CatalogueFlags;
 // integers of their width. Deliberately as published: B5G6R5_UNORM keeps blue
 // in the low bits, R24_UNORM_X8_TYPELESS reads its red unsigned,
 // X24_TYPELESS_G8_UINT shows its stencil as green, and the depth-stencil rows
-// are Integer. 66 and the BC numbers belong to the block-compressed families.
+// are Integer. The 4:2:2 formats have classes of their own. 66 and the BC
+// numbers belong to the block-compressed families.
 constexpr auto kDXGIRows = std::to_array<CatalogueRow>({
     {1, "R32G32B32A32_TYPELESS", Over<R32G32B32A32UintPixel>, Typeless},
     {2, "R32G32B32A32_FLOAT", Over<R32G32B32A32FloatPixel>},
@@ -79,6 +81,8 @@ constexpr auto kDXGIRows = std::to_array<CatalogueRow>({
     {64, "R8_SINT", Over<R8SintPixel>, Integer},
     {65, "A8_UNORM", Over<A8UintPixel>},
     {67, "R9G9B9E5_SHAREDEXP", Over<R9G9B9E5FloatPixel>},
+    {68, "R8G8_B8G8_UNORM", OwnClass<R8G8B8G8Format>},
+    {69, "G8R8_G8B8_UNORM", OwnClass<G8R8G8B8Format>},
     {85, "B5G6R5_UNORM", Over<G5B6R5UintPixel>},
     {86, "B5G5R5A1_UNORM", Over<B5G5R5A1UintPixel>},
     {87, "B8G8R8A8_UNORM", Over<B8G8R8A8UintPixel>},
@@ -92,6 +96,8 @@ constexpr auto kDXGIRows = std::to_array<CatalogueRow>({
 });
 
 static_assert(NumbersAscend(kDXGIRows));
+static_assert(R8G8B8G8Format::kCode == MakeFormatCode(FormatApi::DXGI, 68));
+static_assert(G8R8G8B8Format::kCode == MakeFormatCode(FormatApi::DXGI, 69));
 constinit std::array<CatalogueSlot, kDXGIRows.size()> g_slots;
 
 }  // namespace

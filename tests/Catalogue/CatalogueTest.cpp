@@ -89,20 +89,9 @@ constexpr FormatCode kGLInternal = MakeFormatCode(FormatApi::GLInternalFormat, 0
 
 FormatApi ApiOf(FormatCode code) { return static_cast<FormatApi>(code >> kFormatApiShift); }
 
-// Rows whose formats are not built yet: the 4:2:2 formats join the DXGI
-// table with classes of their own.
-const std::set<FormatCode> kNotBuiltYet = {kDxgi | 68, kDxgi | 69};
-
-std::vector<Expected> BuiltRows() {
-    std::vector<Expected> rows;
-    for (const Expected& row : kCatalogue)
-        if (kNotBuiltYet.count(row.code) == 0) rows.push_back(row);
-    return rows;
-}
-
 std::set<FormatCode> AllExpectedCodes() {
     std::set<FormatCode> codes(kOtherCodes.begin(), kOtherCodes.end());
-    for (const Expected& row : BuiltRows()) codes.insert(row.code);
+    for (const Expected& row : kCatalogue) codes.insert(row.code);
     return codes;
 }
 
@@ -129,7 +118,7 @@ std::vector<std::string> Missing(const std::set<FormatCode>& a, const std::set<F
 TEST(CatalogueTest, ExpectationsCoverTheWholeCatalogue) {
     EXPECT_EQ(kCatalogue.size(), 396u);
     EXPECT_EQ(kOtherCodes.size(), 7u + 136u);
-    EXPECT_EQ(AllExpectedCodes().size(), kCatalogue.size() - kNotBuiltYet.size() + kOtherCodes.size());
+    EXPECT_EQ(AllExpectedCodes().size(), kCatalogue.size() + kOtherCodes.size());
 }
 
 TEST(CatalogueTest, RegistryHoldsExactlyTheExpectedCodes) {
@@ -141,7 +130,7 @@ TEST(CatalogueTest, RegistryHoldsExactlyTheExpectedCodes) {
 }
 
 TEST(CatalogueTest, EveryRowAnswersItsCodeNameFlagsStructAndPlanes) {
-    for (const Expected& row : BuiltRows()) {
+    for (const Expected& row : kCatalogue) {
         SCOPED_TRACE(row.name + (" " + Hex(row.code)));
         const PixelFormat* format = GetPixelFormatByCode(row.code);
         ASSERT_NE(format, PixelFormat::UNDEFINED);
@@ -188,7 +177,7 @@ bool ReadsPairs(const Expected& row) {
 // values read are the struct's own.
 TEST(CatalogueTest, EveryWritableRowWritesWhatItReads) {
     constexpr Dimensions kSize{2, 2};
-    for (const Expected& row : BuiltRows()) {
+    for (const Expected& row : kCatalogue) {
         if (row.reference == nullptr) continue;
         SCOPED_TRACE(row.name + (" " + Hex(row.code)));
         const PixelFormat& format = *GetPixelFormatByCode(row.code);
@@ -234,7 +223,7 @@ TEST(CatalogueTest, LookupsOutsideTheCatalogueAreUndefined) {
     for (const FormatCode code : unknown) EXPECT_EQ(GetPixelFormatByCode(code), PixelFormat::UNDEFINED) << code;
     // A pair code with its halves swapped names nothing.
     const std::set<FormatCode> expected = AllExpectedCodes();
-    for (const Expected& row : BuiltRows()) {
+    for (const Expected& row : kCatalogue) {
         if (ApiOf(row.code) != FormatApi::GLFormatType) continue;
         const std::uint64_t type = (row.code >> 16) & 0xFFFF;
         const std::uint64_t format = row.code & 0xFFFF;
@@ -250,8 +239,8 @@ TEST(CatalogueTest, CatalogueTwinsAreObjectsOfTheirOwn) {
     EXPECT_NE(dxgi, PixelFormat::R8G8B8A8_UNORM);
     EXPECT_EQ(dxgi->GetPixelType(), PixelFormat::R8G8B8A8_UNORM->GetPixelType());
     std::set<const PixelFormat*> objects;
-    for (const Expected& row : BuiltRows()) objects.insert(GetPixelFormatByCode(row.code));
-    EXPECT_EQ(objects.size(), BuiltRows().size());
+    for (const Expected& row : kCatalogue) objects.insert(GetPixelFormatByCode(row.code));
+    EXPECT_EQ(objects.size(), kCatalogue.size());
 }
 
 // The host calls formats and streams by slot; the catalogue's classes add none in front.
