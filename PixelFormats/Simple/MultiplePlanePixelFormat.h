@@ -56,26 +56,23 @@ class MultiplePlanePixelFormat : public IPixelFormatInternal {
     static_assert(std::popcount(kChannelMask) == (std::popcount(Planes::Layout::kChannelMask) + ...),
                   "every channel lives in one plane");
 
+    using ChannelList = std::array<std::uint64_t, kChannelCount>;
     using ChannelTable = std::array<double, kChannelCount>;
 
-    static constexpr void CopyChannels(ChannelTable& merged, const std::array<std::uint64_t, kChannelCount>& channels,
-                                       const ChannelTable& table) {
-        for (const std::uint64_t id : channels)
-            if (id != 0) merged[id] = table[id];
+    static constexpr std::array<ChannelList, kPlanes> kPlaneChannels = {Planes::Layout::kChannels...};
+    static constexpr ChannelList kChannels = ChannelListOf(kChannelMask);
+
+    // The planes' tables, each at its own plane's channels, 0 elsewhere.
+    static constexpr ChannelTable Merged(const std::array<const ChannelTable*, kPlanes>& tables) {
+        ChannelTable merged{};
+        for (std::size_t p = 0; p < kPlanes; ++p)
+            for (const std::uint64_t id : kPlaneChannels[p])
+                if (id != 0) merged[id] = (*tables[p])[id];
+        return merged;
     }
 
-    static constexpr std::array<std::uint64_t, kChannelCount> kChannels = ChannelListOf(kChannelMask);
-    // Each plane's entries at that plane's channels, 0 elsewhere.
-    static constexpr ChannelTable kMinValues = [] {
-        ChannelTable merged{};
-        (CopyChannels(merged, Planes::Layout::kChannels, Planes::Layout::kMinValues), ...);
-        return merged;
-    }();
-    static constexpr ChannelTable kMaxValues = [] {
-        ChannelTable merged{};
-        (CopyChannels(merged, Planes::Layout::kChannels, Planes::Layout::kMaxValues), ...);
-        return merged;
-    }();
+    static constexpr ChannelTable kMinValues = Merged({&Planes::Layout::kMinValues...});
+    static constexpr ChannelTable kMaxValues = Merged({&Planes::Layout::kMaxValues...});
 
 public:
     using PlaneFormats = std::tuple<Planes...>;
@@ -122,12 +119,9 @@ public:
         const IPixelFormatInternal* GetFormat() const override { return m_image.GetFormat(); }
 
     private:
-        static constexpr std::array<std::array<std::uint64_t, kChannelCount>, kPlanes> kPlaneChannels = {
-            Planes::Layout::kChannels...};
-
         // Holds the image's bytes until the plane streams are gone.
         Image m_image;
-        std::array<InputPixelStreamPtr, Image::kMaxPlanes> m_planeStreams;
+        std::array<InputPixelStreamPtr, kPlanes> m_planeStreams;
         PixelValue m_value;
     };
 
