@@ -94,7 +94,7 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
     // The bits that Pack rewrites, byte by byte; every other bit is kept.
     static constexpr std::array<std::uint8_t, Bytes> kPackedBits = [] {
         std::array<std::uint8_t, Bytes> bits{};
-        const auto mark = [&bits](unsigned offset, unsigned width) {
+        [[maybe_unused]] const auto mark = [&bits](unsigned offset, unsigned width) {
             for (unsigned b = offset; b < offset + width; ++b) bits[b / 8] |= static_cast<std::uint8_t>(1u << (b % 8));
         };
         (mark(Cs::kOffset, Cs::kWidth), ...);
@@ -114,11 +114,11 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
     }
     // Reads the entries of the layout's channels only; other bits keep their values.
     [[gnu::always_inline]] static void Pack([[maybe_unused]] std::uint8_t* pixel, [[maybe_unused]] const PixelValue& value) noexcept {
-        if constexpr (kPacksLanes) {
-            const lanes::Doubles4 values = {{value.values[ChannelAtLane(0)], value.values[ChannelAtLane(1)]},
-                                            {value.values[ChannelAtLane(2)], value.values[ChannelAtLane(3)]}};
+        if constexpr (kStoresLanes) {
+            PixelLanes::Store(pixel, LaneValues(value));
+        } else if constexpr (kPacksLanes) {
             const std::uint64_t kept = kPacksWholeWord ? 0 : LoadWord(pixel) & ~kPackedWordBits;
-            StoreWord(pixel, kept | (PixelLanes::Pack(values) & kPackedWordBits));
+            StoreWord(pixel, kept | (PixelLanes::Pack(LaneValues(value)) & kPackedWordBits));
         } else if constexpr (kIsWord) {
             std::uint64_t word = kPacksWholeWord ? 0 : LoadWord(pixel) & ~kPackedWordBits;
             ((word |= Cs::Encode(value.values[ChannelIndex(Cs::kChannel)]) << Cs::kOffset), ...);
@@ -292,6 +292,16 @@ private:
             return true;
     }
     static constexpr bool kPacksLanes = kUnpacksLanes && PixelLanes::kPacks && kIsWord && (PacksThroughInt32<Cs>() && ...);
+    // Lanes that store the whole pixel themselves, when its fields fill it.
+    static constexpr bool kStoresLanes =
+        kUnpacksLanes && std::ranges::all_of(kPackedBits, [](std::uint8_t bits) { return bits == 0xFF; }) &&
+        requires(std::uint8_t* pixel, const lanes::Doubles4& values) { PixelLanes::Store(pixel, values); };
+
+    static lanes::Doubles4 LaneValues(const PixelValue& value) noexcept {
+        const lanes::Doubles4 values = {{value.values[ChannelAtLane(0)], value.values[ChannelAtLane(1)]},
+                                        {value.values[ChannelAtLane(2)], value.values[ChannelAtLane(3)]}};
+        return values;
+    }
 
     static std::uint64_t LoadWord(const std::uint8_t* pixel) noexcept { return LoadLittleEndian<Bytes>(pixel); }
     static void StoreWord(std::uint8_t* pixel, std::uint64_t word) noexcept { StoreLittleEndian<Bytes>(pixel, word); }

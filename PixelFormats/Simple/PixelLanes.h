@@ -12,7 +12,7 @@
 
 // The channels of a pixel whose fields are whole words of one kind, turned
 // into doubles together: up to four lanes (GCC vector extensions over SSE2),
-// exactly the values the fields convert to one by one.
+// exactly the values the fields convert to one by one, and back.
 namespace Tolk::lanes {
 
 typedef std::int32_t Int4 __attribute__((vector_size(16)));
@@ -180,6 +180,13 @@ struct PixelLanes<FloatOrder<float>, Bytes> {
         Float4 singles{};
         std::memcpy(&singles, pixel, Bytes);
         return ToDoubles(singles);
+    }
+    // Each double rounded to the nearest single, as RoundToSingle: beyond the
+    // single range the processor's rounding gives the same infinities and
+    // largest singles, and a NaN stays a NaN.
+    static void Store(std::uint8_t* pixel, const Doubles4& values) noexcept {
+        const Float4 singles = _mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high));
+        std::memcpy(pixel, &singles, Bytes);
     }
 };
 

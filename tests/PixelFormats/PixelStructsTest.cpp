@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <cstdint>
@@ -254,40 +255,84 @@ std::uint64_t ReferenceIntegerBits(double value, FieldKind kind, unsigned width)
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(truncated)) & ((std::uint64_t{1} << width) - 1);
 }
 
-// Every channel of a pixel set at once, to values at the edges of both
-// intermediates, so that layouts which convert their channels together meet
-// them in every field.
+// The nearest single written out: past the largest single a value rounds to
+// it up to halfway to 2^128, and to infinity from there on.
+float ReferenceSingle(double value) {
+    const double largest = std::numeric_limits<float>::max();
+    if (std::isnan(value) || std::fabs(value) <= largest) return static_cast<float>(value);
+    const float magnitude = std::fabs(value) >= largest + 0x1p103 ? std::numeric_limits<float>::infinity()
+                                                                    : std::numeric_limits<float>::max();
+    return std::signbit(value) ? -magnitude : magnitude;
+}
+
+// Field f of pixel i holds values[(i + 5 f) % count]: every channel of a
+// pixel is set at once, so layouts that convert their channels together meet
+// every value in every field.
+double RotatedValue(const std::vector<double>& values, std::size_t pixel, std::size_t field) {
+    return values[(pixel + 5 * field) % values.size()];
+}
+
+SharedByteRange WrittenRotated(const StructSpec& spec, const std::vector<double>& values) {
+    const SharedByteRange bytes = SharedByteRange::Allocate(spec.bytes * values.size());
+    const OutputPixelStreamPtr out = spec.format->CreatePlaneOutputStream(Testing::MakePlane(bytes, values.size(), 1, 0));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        PixelValue value;
+        for (std::size_t f = 0; f < spec.fields.size(); ++f)
+            value.values[static_cast<std::size_t>(spec.fields[f].channel)] = RotatedValue(values, i, f);
+        value.x = static_cast<std::int64_t>(i);
+        EXPECT_TRUE(out->Write(value));
+    }
+    return bytes;
+}
+
+bool IsIntegerKind(FieldKind kind) { return kind == FieldKind::Uint || kind == FieldKind::WordUint || kind == FieldKind::Sint; }
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kQuietNaN = std::numeric_limits<double>::quiet_NaN();
+
 TEST(PixelStructsTest, IntegerChannelsWrittenTogetherTruncateEachByTheRule) {
-    const double values[] = {0.0,           -0.0,          1.9,           -1.9,          255.9,         256.0,
-                             -129.0,        65535.5,       65536.0,       -32769.0,      2147483647.9,  2147483648.0,
-                             -2147483648.9, -2147483649.0, 3e9,           -3e9,          4294967301.0,  1e19,
-                             -1e19,         0x1p63,        0x1p64,        -0x1p63,       1e-300,        std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(),    std::numeric_limits<double>::quiet_NaN()};
-    constexpr std::size_t kCount = std::size(values);
+    const std::vector<double> values = {0.0,          -0.0,          1.9,           -1.9,          255.9,   256.0,  -129.0,
+                                        65535.5,      65536.0,       -32769.0,      2147483647.9,  2147483648.0, -2147483648.9,
+                                        -2147483649.0, 3e9,          -3e9,          4294967301.0,  1e19,    -1e19,  0x1p63,
+                                        0x1p64,       -0x1p63,       1e-300,        kInfinity,     -kInfinity, kQuietNaN};
     for (const StructSpec& spec : AllPixelStructs()) {
-        if (spec.isPair || spec.fields.empty()) continue;
-        bool integers = false;
-        for (const FieldSpec& field : spec.fields)
-            integers = integers || field.kind == FieldKind::Uint || field.kind == FieldKind::WordUint || field.kind == FieldKind::Sint;
-        if (!integers) continue;
+        if (spec.isPair || !(spec.Has(FieldKind::Uint) || spec.Has(FieldKind::WordUint) || spec.Has(FieldKind::Sint))) continue;
         SCOPED_TRACE(spec.name);
-        const SharedByteRange bytes = SharedByteRange::Allocate(spec.bytes * kCount);
-        const OutputPixelStreamPtr out = spec.format->CreatePlaneOutputStream(Testing::MakePlane(bytes, kCount, 1, 0));
-        for (std::size_t i = 0; i < kCount; ++i) {
-            PixelValue value;
-            for (std::size_t f = 0; f < spec.fields.size(); ++f)
-                value.values[static_cast<std::size_t>(spec.fields[f].channel)] = values[(i + 5 * f) % kCount];
-            value.x = static_cast<std::int64_t>(i);
-            ASSERT_TRUE(out->Write(value));
-        }
-        for (std::size_t i = 0; i < kCount; ++i) {
+        const SharedByteRange bytes = WrittenRotated(spec, values);
+        for (std::size_t i = 0; i < values.size(); ++i) {
             for (std::size_t f = 0; f < spec.fields.size(); ++f) {
                 const FieldSpec& field = spec.fields[f];
-                if (field.kind != FieldKind::Uint && field.kind != FieldKind::WordUint && field.kind != FieldKind::Sint) continue;
-                const double value = values[(i + 5 * f) % kCount];
+                if (!IsIntegerKind(field.kind)) continue;
+                const double value = RotatedValue(values, i, f);
                 EXPECT_EQ(BitsAt(bytes.begin() + i * spec.bytes, field.offset, field.width),
                           ReferenceIntegerBits(value, field.kind, field.width))
                     << "channel " << static_cast<int>(field.channel) << " value " << value;
+            }
+        }
+    }
+}
+
+TEST(PixelStructsTest, SingleChannelsWrittenTogetherRoundEachToTheNearestSingle) {
+    const double largest = std::numeric_limits<float>::max();
+    const std::vector<double> values = {0.1,       -0.0,         1.0 + 0x1p-24,   1.0 + 0x1p-23 + 0x1p-24, largest + 0x1p102,
+                                        largest + 0x1p103, -(largest + 0x1p103), -(largest + 0x1p102), 1e39, -1e39,
+                                        1e-46,     0x1p-149 * 1.5, 3e9,       1e300,     kInfinity,  -kInfinity, kQuietNaN};
+    for (const StructSpec& spec : AllPixelStructs()) {
+        if (!spec.Has(FieldKind::Single)) continue;
+        SCOPED_TRACE(spec.name);
+        const SharedByteRange bytes = WrittenRotated(spec, values);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            for (std::size_t f = 0; f < spec.fields.size(); ++f) {
+                const FieldSpec& field = spec.fields[f];
+                if (field.kind != FieldKind::Single) continue;
+                const double value = RotatedValue(values, i, f);
+                const auto stored = static_cast<std::uint32_t>(BitsAt(bytes.begin() + i * spec.bytes, field.offset, 32));
+                if (std::isnan(value)) {
+                    EXPECT_TRUE(std::isnan(std::bit_cast<float>(stored))) << "channel " << static_cast<int>(field.channel);
+                } else {
+                    EXPECT_EQ(stored, std::bit_cast<std::uint32_t>(ReferenceSingle(value)))
+                        << "channel " << static_cast<int>(field.channel) << " value " << value;
+                }
             }
         }
     }
