@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace StateTreeTest {
 namespace {
 
@@ -92,6 +94,31 @@ TEST_F(PathIndexTest, ALinkIndexesItsTargetsSubtreeUnderItsOwnPath) {
     bottom.AddAttribute(link, "id", Str("l"));
     EXPECT_THAT(Find("b/l/y"), ElementsAre(ay));
     EXPECT_THAT(Find("a/y"), ElementsAre(ay));
+}
+
+// Keys are texts at a depth: a node without an id and an id that holds "/"
+// make the key of a chain of plain ids at the same depth, and the ids that
+// split a key differently at another depth make another key.
+TEST_F(PathIndexTest, IdsHoldingSlashesShareTheKeyTheirTextsMake) {
+    INode* chain = AddNode(bottom, AddNode(bottom, a, "group", "b"), "state", "c");
+    INode* anonymous = bottom.CreateNode(IVariantTree::LastChild, nullptr, "states");
+    INode* slashed = AddNode(bottom, AddNode(bottom, anonymous, "group", "a/b"), "state", "c");
+    AddNode(bottom, a, "group", "b/c");
+    EXPECT_THAT(Find("a/b/c"), ElementsAre(chain, slashed));
+}
+
+TEST_F(PathIndexTest, AChainDeeperThanAnyStackIsIndexedToItsBottom) {
+    constexpr int kDepth = 100000;
+    INode* node = nullptr;
+    std::string path;
+    for (int depth = 0; depth < kDepth; ++depth) {
+        const std::string id = depth % 2 ? "n" : "m";
+        node = AddNode(bottom, node, "group", id.c_str());
+        path += (depth ? "/" : "") + id;
+    }
+    EXPECT_THAT(Find(path.c_str()), ElementsAre(node));
+    path.back() = 'm';
+    EXPECT_THAT(Find(path.c_str()), IsEmpty());
 }
 
 TEST_F(PathIndexTest, AnIdThatIsNoStringThrowsAndLeavesNoHalfBuiltIndex) {

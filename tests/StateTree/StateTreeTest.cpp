@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -417,6 +418,62 @@ TEST_F(StateTreeTest, SnapshotsOfSimilarTreesShowTheirOwnEdits) {
         EXPECT_EQ(Edits(snapshots[i]->GetDiffTree()), expected[i]) << i;
         EXPECT_EQ(CheckInvariant(snapshots[i]->GetDiffTree()), "") << i;
     }
+}
+
+// Over a tree of a few hundred edited nodes, so that snapshots span many
+// chunks: each step sets, changes or drops edits, and every snapshot, taken
+// over the one before with or without the changes named, keeps showing the
+// edits of its own moment.
+TEST(StateTreeSnapshots, ManyChunksShowTheirOwnMomentWhateverChangesAfter) {
+    CVariantTree bottom;
+    std::vector<INode*> nodes;
+    std::vector<IAttr*> attributes;
+    for (int g = 0; g < 48; ++g) {
+        INode* group = AddNode(bottom, nullptr, "group", "g");
+        nodes.push_back(group);
+        for (int s = 0; s < 6; ++s) {
+            INode* state = AddNode(bottom, group, "state", "s");
+            nodes.push_back(state);
+            attributes.push_back(bottom.AddAttribute(state, "value", Int(0)));
+            attributes.push_back(bottom.AddAttribute(state, "other", Int(0)));
+        }
+    }
+    StateTree tree(&bottom);
+    std::mt19937 random(25);
+    std::shared_ptr<StateTree> previous;
+    std::vector<std::shared_ptr<StateTree>> snapshots;
+    std::vector<std::vector<std::string>> expected;
+    std::vector<std::vector<bool>> modified;
+    for (int step = 0; step < 120; ++step) {
+        // Early steps add many edits; later ones change a few, some back to the default.
+        std::vector<IAttr*> changed;
+        const int edits = step < 4 ? 150 : 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            IAttr* attribute = attributes[random() % attributes.size()];
+            tree.GetModifiedTree()->SetAttributeValue(attribute, Int(static_cast<int>(random() % 3)));
+            changed.push_back(attribute);
+        }
+        const bool named = step % 3 != 2;
+        snapshots.push_back(tree.Snapshot(previous.get(), named ? &changed : nullptr));
+        previous = snapshots.back();
+        expected.push_back(Edits(tree.GetDiffTree()));
+        std::vector<bool>& shown = modified.emplace_back();
+        for (INode* node : nodes) shown.push_back(tree.IsNodeModified(node));
+    }
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        SCOPED_TRACE(i);
+        const StateTree& snapshot = *snapshots[i];
+        EXPECT_EQ(Edits(snapshot.GetDiffTree()), expected[i]);
+        for (std::size_t n = 0; n < nodes.size(); ++n)
+            ASSERT_EQ(snapshot.IsNodeModified(nodes[n]), modified[i][n]) << n;
+        EXPECT_EQ(CheckInvariant(snapshot.GetDiffTree()), "");
+    }
+    // A snapshot thawed by a change keeps the counts sound.
+    StateTree& last = *snapshots.back();
+    last.ResetNode(nodes[0]);
+    last.GetModifiedTree()->SetAttributeValue(attributes.back(), Int(7));
+    EXPECT_EQ(CheckInvariant(last.GetDiffTree()), "");
+    EXPECT_EQ(Edits(snapshots[snapshots.size() - 2]->GetDiffTree()), expected[expected.size() - 2]);
 }
 
 TEST_F(StateTreeTest, LayersAndMergesReadThroughSnapshots) {
