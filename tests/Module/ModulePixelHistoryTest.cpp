@@ -84,6 +84,7 @@ TEST_F(ModulePixelHistory, TheBackBufferHistoryListsTheClearAndTheDraw) {
         ASSERT_EQ(playback->GetPixelHistory(Request(401, {apiIndex}, 32, 16), &result), error::Ok);
         EXPECT_THAT(JournalLines("Pixel history "), ElementsAre("Pixel history 401 at 0,3"));
         ASSERT_NE(result.format, nullptr);
+        EXPECT_STREQ(result.format->GetName(), "R8G8B8A8_UNORM");
         const std::vector<PixelHistoryRecord> records = Records(result);
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].apiIndex, 0u);

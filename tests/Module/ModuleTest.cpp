@@ -99,7 +99,12 @@ TEST(SampleHost, ShowsTheTexturesOfTheSceneDrawAndWritesTwoOfThem) {
                                       "B 6..23, A 1..1\n"));
     EXPECT_THAT(run.output, HasSubstr("  404 \"Albedo\" subresource 6: BC1_UNORM 1 x 1, R 25..25, G 22..22, "
                                       "B 6..6, A 1..1\n"));
-    EXPECT_THAT(run.output, HasSubstr("Pixel history of 401 at (32, 16):"));
+    EXPECT_THAT(run.output, HasSubstr("  409 \"Patterns\" subresource 3: R8G8B8A8_UNORM 32 x 32, R 0..26, G 0..204, "
+                                      "B 0..51, A 255..255\n"));
+    EXPECT_THAT(run.output, HasSubstr("  401 \"Back buffer\" target: R8G8B8A8_UNORM 64 x 32, R 66..255, G 101..228, "
+                                      "B 26..254, A 255..255\n"
+                                      "  403 \"Depth\" target: D32_FLOAT 64 x 32, D 0.320312..1\n"));
+    EXPECT_THAT(run.output, HasSubstr("Pixel history of 401 at (32, 16): R8G8B8A8_UNORM\n"));
     EXPECT_THAT(run.output, HasSubstr("  API index 0: 26 26 38 255\n  API index 3: 255 141 26 255\n"));
     for (const auto& [name, width, height] :
          {std::tuple{"sample-target.png", 64u, 32u}, std::tuple{"sample-compressed.png", 64u, 64u}}) {

@@ -131,6 +131,48 @@ TEST_F(ModuleTextures, ArraySlicesAndMipsPickTheirSubresource) {
     EXPECT_NE(BytesOf(plane.data), BytesOf(results[1].images[0].planes[0].data));
 }
 
+struct ChannelRange {
+    std::uint64_t channel;
+    double min;
+    double max;
+};
+
+struct FormatCase {
+    const char* name;
+    TextureRequest request;
+    const char* format;
+    std::vector<ChannelRange> ranges;
+};
+
+class ModuleTextureFormats : public ModuleTextures, public ::testing::WithParamInterface<FormatCase> {};
+
+// Each image reads as the DXGI format of its texture, raw values by channel.
+TEST_P(ModuleTextureFormats, ImagesReadAsTheirTexturesFormat) {
+    ASSERT_EQ(Get({GetParam().request}), error::Ok);
+    ASSERT_EQ(results.at(0).images.size(), 1u);
+    const Tolk::Image& image = results[0].images[0];
+    EXPECT_STREQ(image.format->GetName(), GetParam().format);
+    const Tolk::ChannelStats stats = image.format->ComputeStats(image);
+    for (const ChannelRange& range : GetParam().ranges) {
+        EXPECT_EQ(stats.min[range.channel], range.min) << range.channel;
+        EXPECT_EQ(stats.max[range.channel], range.max) << range.channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ModuleTextureFormats,
+    ::testing::Values(
+        FormatCase{"ClearedBackBuffer", Request(0, 401), "R8G8B8A8_UNORM",
+                   {{1, 26, 26}, {2, 26, 26}, {3, 38, 38}, {4, 255, 255}}},
+        FormatCase{"StripedSlice", Request(3, 409, 0), "R8G8B8A8_UNORM",
+                   {{1, 230, 255}, {2, 26, 255}, {3, 26, 255}, {4, 255, 255}}},
+        FormatCase{"RingedSlice", Request(3, 409, 3), "R8G8B8A8_UNORM",
+                   {{1, 0, 26}, {2, 0, 204}, {3, 0, 51}, {4, 255, 255}}},
+        FormatCase{"HdrTarget", Request(5, 402), "R16G16B16A16_FLOAT",
+                   {{1, 0.03125, 3.96875}, {2, 0.03125, 1.96875}, {3, 0.5, 0.5}, {4, 1, 1}}},
+        FormatCase{"ClearedDepth", Request(1, 403), "D32_FLOAT", {{5, 1, 1}}}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
 // The clear leaves its colour; the draw its picture.
 TEST_F(ModuleTextures, ARenderTargetShowsWhatEachErgLeft) {
     ASSERT_EQ(Get({Request(0, 401), Request(3, 401)}), error::Ok);
