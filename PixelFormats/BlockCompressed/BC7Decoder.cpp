@@ -229,6 +229,13 @@ void WriteTwoIndexTexels(bptc::Float4 a, bptc::Float4 b, unsigned alphaLane, std
     }
 }
 
+// Vector lanes are values, not objects a reference can bind to, in every compiler.
+inline void SwapLanes(bptc::Float4& v, unsigned i, unsigned j) noexcept {
+    const float lane = v[i];
+    v[i] = v[j];
+    v[j] = lane;
+}
+
 // Modes 4 and 5: one subset, a second index set, rotation and (mode 4) index selection.
 template <unsigned Mode>
 void WriteSeparateIndexTexels(BC7BlockBytes block, unsigned position, unsigned rotation, unsigned selection,
@@ -241,8 +248,8 @@ void WriteSeparateIndexTexels(BC7BlockBytes block, unsigned position, unsigned r
     bptc::Float4 a = endpoints[0];
     bptc::Float4 b = endpoints[1];
     const unsigned alphaLane = rotation == 0 ? kAlpha : rotation - 1;
-    std::swap(a[alphaLane], a[kAlpha]);
-    std::swap(b[alphaLane], b[kAlpha]);
+    SwapLanes(a, alphaLane, kAlpha);
+    SwapLanes(b, alphaLane, kAlpha);
     if (selection == 0)
         WriteTwoIndexTexels<d.colorIndexBits, d.alphaIndexBits>(a, b, alphaLane, colorIndices, alphaIndices, texels);
     else if constexpr (d.indexSelectionBits != 0)

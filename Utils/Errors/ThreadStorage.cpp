@@ -24,8 +24,8 @@ void OnThreadExit(void* registry) { delete static_cast<CThreadStorage*>(registry
 
 pthread_key_t Key() {
     Slot& s = g_slot;
-    std::call_once(s.once, [&s] {
-        if (pthread_key_create(&s.key, &OnThreadExit) == 0) s.usable.store(true, std::memory_order_release);
+    std::call_once(s.once, [] {
+        if (pthread_key_create(&g_slot.key, &OnThreadExit) == 0) g_slot.usable.store(true, std::memory_order_release);
     });
     if (!s.usable.load(std::memory_order_acquire)) throw std::runtime_error("TLS_OUT_OF_INDEXES");
     return s.key;

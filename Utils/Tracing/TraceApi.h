@@ -64,7 +64,9 @@ int __zeb_probe_collector_version(void* library);
 void __zeb_reset_entry_points();
 
 // Passes the code and its details to the installed handler, if any.
-void __zeb_raise_error(__zeb_error_code code, ...);
+// The code is taken as its int: the last parameter before the details must
+// not be one that the call promotes, which an enumeration is.
+void __zeb_raise_error(int code, ...);
 // Installs the handler (null removes it); returns the one it replaces.
 __zeb_error_handler __zeb_install_error_handler(__zeb_error_handler handler);
 

@@ -2,12 +2,12 @@
 
 extern "C" {
 
-void __zeb_raise_error(__zeb_error_code code, ...) {
+void __zeb_raise_error(int code, ...) {
     const __zeb_error_handler handler = Tolk::Trace::LoadEntry(__zeb_api_state_record.error_handler);
     if (!handler) return;
     va_list details;
     va_start(details, code);
-    handler(code, details);
+    handler(static_cast<__zeb_error_code>(code), details);
     va_end(details);
 }
 
