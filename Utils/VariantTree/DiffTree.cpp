@@ -169,18 +169,16 @@ bool StateTree::DiffTree::EraseSubtree(INode* node) {
     }
     if (!hadRecord) return false;
     Thaw();
-    std::vector<INode*> pending{node};
-    while (!pending.empty()) {
-        INode* erased = pending.back();
-        pending.pop_back();
-        for (INode* child = GetFirstChild(erased); child; child = GetNext(child)) {
-            // A link shows its target's children; their records count towards
-            // the target's path, not this one, so they stay.
-            if (GetParent(child) == erased) pending.push_back(child);
-        }
-        m_nodes->erase(erased);
-    }
-    return hadRecord;
+    // The records below the node are those whose parent chain meets it. They
+    // are not found by walking its children: a link shows its target's
+    // children (whose records count towards the target's path and stay), not
+    // the children it owns.
+    std::erase_if(*m_nodes, [&](const Records::value_type& record) {
+        for (INode* below = record.first; below; below = GetParent(below))
+            if (below == node) return true;
+        return false;
+    });
+    return true;
 }
 
 StateTree::DiffTree::FlagSource StateTree::DiffTree::FindFlagSource() const {

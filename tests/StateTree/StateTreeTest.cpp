@@ -262,6 +262,20 @@ TEST_F(StateTreeTest, ResettingALinkLeavesTheEditsOfItsTarget) {
     EXPECT_FALSE(tree.IsNodeModified(nullptr));
 }
 
+TEST_F(StateTreeTest, ResettingALinkDropsTheEditsOfTheChildrenItOwns) {
+    INode* link = bottom.CreateLinkNode(IVariantTree::LastChild, z, g);
+    INode* own = AddNode(bottom, link, "state", "Own");
+    IAttr* ownValue = bottom.AddAttribute(own, "value", Int(40));
+    Set(ownValue, Int(41));
+    Set(a, Int(5));
+
+    tree.ResetNode(link);
+    EXPECT_FALSE(tree.IsAttributeModified(ownValue));
+    EXPECT_FALSE(tree.IsNodeModified(link));
+    EXPECT_TRUE(tree.IsAttributeModified(a));
+    ExpectSound();
+}
+
 TEST(DiffTreeTest, CleanupOfARecordWithoutCountAlertsAndErasesIt) {
     CVariantTree bottom;
     INode* node = AddNode(bottom, nullptr, "group", "G");
