@@ -1,5 +1,7 @@
 #include "Utils/VariantTree/PathIndex.h"
 
+#include "Utils/VariantTree/WalkBudget.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -41,11 +43,13 @@ void PathIndex::Build() {
     // nodes under one key keep the order of discovery.
     std::size_t levelBegin = 0;
     std::uint64_t depth = 0;
+    WalkBudget budget(*m_navigator);
     const auto addChildren = [&](INode* parent, std::uint32_t parentEntry) {
         const std::uint64_t parentLength = parentEntry == kRoot ? 0 : entries[parentEntry].keyLength;
         const std::uint64_t parentHash = parentEntry == kRoot ? kFnvOffset : entries[parentEntry].keyHash;
         for (INode* child = m_navigator->GetFirstChild(parent); child; child = m_navigator->GetNext(child)) {
             if (entries.size() >= kRoot) throw std::length_error("Tolk::PathIndex: too many nodes");
+            budget.Spend();
             const std::string id = IdOf(child);
             std::uint64_t hash = parentLength ? ContinueFnv(parentHash, "/") : parentHash;
             hash = ContinueFnv(hash, id);

@@ -30,7 +30,9 @@ public:
     // path, in tree order; the empty path from the root finds the root. An id
     // that is not a string throws the variant's Get failure.
     void FindNodes(std::vector<INode*>* result, INode* start, const PathSearcher& searcher);
-    // Builds the index once. When it throws, the index stays empty.
+    // Builds the index once. When it throws, the index stays empty; a tree
+    // whose links show more nodes than a walk budget throws std::length_error
+    // (WalkBudget.h).
     void Build();
 
 private:

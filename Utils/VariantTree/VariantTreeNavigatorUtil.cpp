@@ -4,6 +4,7 @@
 #include "Utils/VariantTree/ArgumentNodes.h"
 #include "Utils/VariantTree/PathIndex.h"
 #include "Utils/VariantTree/StateTree.h"
+#include "Utils/VariantTree/WalkBudget.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Tolk {
 
@@ -24,8 +26,10 @@ using IAttr = IVariantTreeNavigator::IAttr;
 template <class... Fields>
 std::uint64_t WidthOfConverter(CVariant::ValueGetter getter) {
     std::uint64_t width = 0;
-    ((getter == static_cast<CVariant::ValueGetter>(&CVariant::Make<Fields>) ? (width = sizeof(Fields), true) : false) ||
-     ...);
+    static_cast<void>(
+        ((getter == static_cast<CVariant::ValueGetter>(&CVariant::Make<Fields>) ? (width = sizeof(Fields), true)
+                                                                                : false) ||
+         ...));
     return width;
 }
 
@@ -36,9 +40,10 @@ enum class Step { Descend, Skip, Stop };
 // siblings, through links) on a stack of its own, so that a deep tree costs
 // no call depth. leave(node) follows the subtree of every node visit()
 // descended into. Only child and sibling steps are taken: a node shown
-// through a link has the target as its parent, not the link.
+// through a link has the target as its parent, not the link. Every node
+// visited is spent from the budget.
 template <class Visit, class Leave>
-void WalkPreOrder(const IVariantTreeNavigator& tree, INode* start, Visit&& visit, Leave&& leave) {
+void WalkPreOrder(const IVariantTreeNavigator& tree, INode* start, WalkBudget& budget, Visit&& visit, Leave&& leave) {
     struct Frame {
         INode* entered;
         INode* next;
@@ -52,6 +57,7 @@ void WalkPreOrder(const IVariantTreeNavigator& tree, INode* start, Visit&& visit
             node = frames.back().next;
             frames.pop_back();
         }
+        budget.Spend();
         INode* next = tree.GetNext(node);
         const Step step = visit(node);
         if (step == Step::Stop) return;
@@ -64,8 +70,19 @@ void WalkPreOrder(const IVariantTreeNavigator& tree, INode* start, Visit&& visit
 }
 
 template <class Visit>
-void WalkPreOrder(const IVariantTreeNavigator& tree, INode* start, Visit&& visit) {
-    WalkPreOrder(tree, start, std::forward<Visit>(visit), [](INode*) {});
+void WalkPreOrder(const IVariantTreeNavigator& tree, INode* start, WalkBudget& budget, Visit&& visit) {
+    WalkPreOrder(tree, start, budget, std::forward<Visit>(visit), [](INode*) {});
+}
+
+// A visit for searches and for passes that change no node's place: a node
+// met again, where links show its content on another path, is passed over
+// with its subtree, which the first meeting has walked. So a tree whose links
+// share content costs such a walk one visit per node, not one per path.
+template <class Visit>
+auto OncePerNode(Visit&& visit) {
+    return [visit = std::forward<Visit>(visit), met = std::unordered_set<INode*>()](INode* node) mutable {
+        return met.insert(node).second ? visit(node) : Step::Skip;
+    };
 }
 
 // A source subtree in pre-order, all handles taken before the copy makes
@@ -82,7 +99,7 @@ struct SubtreeHandles {
     std::vector<IAttr*> attributes;
 };
 
-SubtreeHandles HandlesOf(const IVariantTreeNavigator& source, INode* node) {
+SubtreeHandles HandlesOf(const IVariantTreeNavigator& source, INode* node, WalkBudget& budget) {
     SubtreeHandles handles;
     const auto add = [&](INode* added, std::size_t parent) {
         handles.nodes.push_back({added, parent, handles.attributes.size()});
@@ -92,7 +109,7 @@ SubtreeHandles HandlesOf(const IVariantTreeNavigator& source, INode* node) {
     add(node, 0);
     std::vector<std::size_t> open{0};
     WalkPreOrder(
-        source, node,
+        source, node, budget,
         [&](INode* child) {
             add(child, open.back());
             open.push_back(handles.nodes.size() - 1);
@@ -138,13 +155,13 @@ bool IsMatch(const IVariantTreeNavigator& navigator, INode* node, const TName& n
 
 // Pre-order below the node, children before siblings, through links.
 INode* FindBelow(const IVariantTreeNavigator& navigator, INode* node, const TName& nodeName, const TName& attributeName,
-                 const CVariant& value) {
+                 const CVariant& value, WalkBudget& budget) {
     INode* found = nullptr;
-    WalkPreOrder(navigator, node, [&](INode* candidate) {
-        if (!IsMatch(navigator, candidate, nodeName, attributeName, value)) return Step::Descend;
-        found = candidate;
-        return Step::Stop;
-    });
+    WalkPreOrder(navigator, node, budget, OncePerNode([&](INode* candidate) {
+                     if (!IsMatch(navigator, candidate, nodeName, attributeName, value)) return Step::Descend;
+                     found = candidate;
+                     return Step::Stop;
+                 }));
     return found;
 }
 
@@ -161,12 +178,12 @@ public:
 
     void Walk() {
         WalkPreOrder(
-            m_tree, nullptr,
-            [this](INode* node) {
+            m_tree, nullptr, m_budget,
+            OncePerNode([this](INode* node) {
                 if (auto copied = m_copies.find(node); copied != m_copies.end()) m_expanding.push_back(copied->second);
                 if (m_tree.GetName(node) == m_stateName) Expand(node);
                 return Step::Descend;
-            },
+            }),
             [this](INode* node) {
                 if (m_copies.contains(node)) m_expanding.pop_back();
             });
@@ -178,7 +195,8 @@ private:
         if (!reference || m_tree.GetAttributeValue(reference).IsEmpty()) return;
         const CVariant typeId = m_tree.GetAttributeValue(reference);
         m_tree.RemoveAttribute(reference);
-        INode* type = VariantTreeNavigatorUtil::FindNodeByAttributeValue(m_types, m_typeName, m_idName, typeId);
+        WalkBudget search = m_searchBudget;
+        INode* type = FindBelow(m_types, nullptr, m_typeName, m_idName, typeId, search);
         if (!type) return;
         if (&m_types == static_cast<const IVariantTreeNavigator*>(&m_tree)) {
             m_tree.CreateLinkNode(IVariantTree::LastChild, state, type);
@@ -187,7 +205,8 @@ private:
         // Inside a copy of this type, a reference to it again would copy it without end.
         const bool selfReference = std::find(m_expanding.begin(), m_expanding.end(), type) != m_expanding.end();
         if (!TOLK_VERIFY(!selfReference, typeId.CompareType<std::string>() ? typeId.Get<std::string>() : "")) return;
-        if (INode* copy = VariantTreeNavigatorUtil::CopySubtree(IVariantTree::LastChild, m_tree, state, m_types, type))
+        const SubtreeHandles handles = HandlesOf(m_types, type, m_budget);
+        if (INode* copy = CopyHandles(IVariantTree::LastChild, m_tree, state, m_types, handles))
             m_copies.emplace(copy, type);
     }
 
@@ -201,6 +220,9 @@ private:
     std::unordered_map<INode*, INode*> m_copies;
     // The types whose copies the walk is inside.
     std::vector<INode*> m_expanding;
+    // The walk and the copies it makes, and each search of the types.
+    WalkBudget m_budget{m_tree};
+    const WalkBudget m_searchBudget{m_types};
 };
 
 struct EnumResolution {
@@ -210,19 +232,21 @@ struct EnumResolution {
     const TName& itemName;
     const TName& idName;
     const TName& itemValueName;
+    WalkBudget& budget;
 
     void Walk() {
-        WalkPreOrder(tree, nullptr, [this](INode* node) {
-            return tree.GetName(node) == stateName && Resolve(node) ? Step::Skip : Step::Descend;
-        });
+        WalkPreOrder(tree, nullptr, budget, OncePerNode([this](INode* node) {
+                         return tree.GetName(node) == stateName && Resolve(node) ? Step::Skip : Step::Descend;
+                     }));
     }
 
     bool Resolve(INode* state) {
         IAttr* valueAttribute = tree.GetAttributeByName(state, valueName);
         if (!valueAttribute || tree.GetAttributeValue(valueAttribute).IsEmpty()) return false;
         const CVariant token = tree.GetAttributeValue(valueAttribute);
-        INode* item =
-            IsMatch(tree, state, itemName, idName, token) ? state : FindBelow(tree, state, itemName, idName, token);
+        INode* item = IsMatch(tree, state, itemName, idName, token)
+                          ? state
+                          : FindBelow(tree, state, itemName, idName, token, budget);
         if (!item) return false;
         const CVariant resolved = tree.GetAttributeValue(item, itemValueName);
         if (resolved.IsEmpty()) return false;
@@ -271,6 +295,7 @@ private:
                 EndList();
                 continue;
             }
+            m_budget.Spend();
             const CVariant& count = m_tree.GetAttributeValue(node, m_countName);
             if (m_tree.GetName(node) != m_nodeName || count.IsEmpty()) {
                 m_lists.push_back({m_tree.GetFirstChild(node), {}});
@@ -298,9 +323,12 @@ private:
         const CVariant& idValue = m_tree.GetAttributeValue(idAttribute);
         const std::string id = idValue.IsEmpty() ? std::string() : idValue.Get<std::string>();
         const std::size_t at = id.find(m_placeholder);
+        // The copies go beside the node, so its subtree, taken once, is the
+        // source of every copy; all of them are paid for before the first.
+        const SubtreeHandles handles = HandlesOf(m_tree, node, m_budget);
+        m_budget.Spend(std::uint64_t{count} * handles.nodes.size());
         for (std::uint32_t i = 0; i < count; ++i) {
-            INode* copy =
-                VariantTreeNavigatorUtil::CopySubtree(IVariantTree::PreviousSibling, m_tree, node, m_tree, node);
+            INode* copy = CopyHandles(IVariantTree::PreviousSibling, m_tree, node, m_tree, handles);
             m_tree.RemoveAttribute(m_tree.GetAttributeByName(copy, m_countName));
             m_tree.AddAttribute(copy, m_indexName, CVariant(i));
             if (at == std::string::npos) continue;
@@ -319,6 +347,7 @@ private:
     // The lists being walked, outermost first; the cursor of each but the
     // innermost rests on the node being descended into.
     std::vector<List> m_lists;
+    WalkBudget m_budget{m_tree};
 };
 
 // Makes the nodes of an arguments tree in a variant tree.
@@ -422,7 +451,8 @@ void VariantTreeNavigatorUtil::ExpandTypeReferences(IVariantTree& tree, const IV
 void VariantTreeNavigatorUtil::ResolveEnumValues(IVariantTreeNavigator& tree, const TName& stateName,
                                                  const TName& valueName, const TName& itemName, const TName& idName,
                                                  const TName& itemValueName) {
-    EnumResolution{tree, stateName, valueName, itemName, idName, itemValueName}.Walk();
+    WalkBudget budget(tree);
+    EnumResolution{tree, stateName, valueName, itemName, idName, itemValueName, budget}.Walk();
 }
 
 void VariantTreeNavigatorUtil::ExpandRepeatedNodes(IVariantTree& tree, const TName& nodeName, const TName& countName,
@@ -434,14 +464,16 @@ IVariantTreeNavigator::INode* VariantTreeNavigatorUtil::FindNodeByAttributeValue
                                                                                  const TName& nodeName,
                                                                                  const TName& attributeName,
                                                                                  const CVariant& value) {
-    return FindBelow(navigator, nullptr, nodeName, attributeName, value);
+    WalkBudget budget(navigator);
+    return FindBelow(navigator, nullptr, nodeName, attributeName, value, budget);
 }
 
 IVariantTreeNavigator::INode* VariantTreeNavigatorUtil::CopySubtree(std::uint32_t position, IVariantTree& destination,
                                                                     INode* reference,
                                                                     const IVariantTreeNavigator& source,
                                                                     INode* sourceNode) {
-    return CopyHandles(position, destination, reference, source, HandlesOf(source, sourceNode));
+    WalkBudget budget(source);
+    return CopyHandles(position, destination, reference, source, HandlesOf(source, sourceNode, budget));
 }
 
 }  // namespace Tolk

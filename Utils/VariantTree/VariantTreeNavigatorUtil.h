@@ -41,6 +41,10 @@ struct PathValue {
 // operation works through the navigator interfaces, so a plain tree and a
 // state tree's modified view serve alike (edits through a modified view
 // become edits of that state tree, and values it refuses are not set).
+// Searches and the type and enumeration passes meet each node once, however
+// many paths of links show it. A walk, search, copy or expansion that would
+// visit or make more nodes than its budget throws std::length_error and stops
+// (WalkBudget.h), whatever the tree's links share or its counts ask for.
 class VariantTreeNavigatorUtil {
 public:
     using INode = IVariantTreeNavigator::INode;

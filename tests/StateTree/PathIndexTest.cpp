@@ -121,6 +121,16 @@ TEST_F(PathIndexTest, AChainDeeperThanAnyStackIsIndexedToItsBottom) {
     EXPECT_THAT(Find(path.c_str()), IsEmpty());
 }
 
+// The index holds every path, and 2^40 paths of links lead into T0.
+TEST(PathIndexBudget, ATreeWithMorePathsThanItsBudgetThrowsAndStaysEmpty) {
+    CVariantTree tree;
+    AddSharingChain(tree, 40);
+    PathIndex index(&tree, "id");
+    std::vector<INode*> found;
+    EXPECT_THROW(index.FindNodes(&found, nullptr, PathSearcher("Types/T1")), std::length_error);
+    EXPECT_THROW(index.FindNodes(&found, nullptr, PathSearcher("Types/T1")), std::length_error);
+}
+
 TEST_F(PathIndexTest, AnIdThatIsNoStringThrowsAndLeavesNoHalfBuiltIndex) {
     IAttr* id = Attr(bottom, ay, "id");
     bottom.SetAttributeValue(id, Int(5));

@@ -14,6 +14,19 @@ IAttr* Attr(const IVariantTreeNavigator& tree, INode* node, const char* name) {
     return tree.GetAttributeByName(node, name);
 }
 
+INode* AddSharingChain(IVariantTree& tree, int levels) {
+    INode* types = AddNode(tree, nullptr, "types", "Types");
+    INode* type = AddNode(tree, types, "type", "T0");
+    tree.AddAttribute(AddNode(tree, type, "item", "X"), "value", CVariant(1u));
+    for (int level = 1; level <= levels; ++level) {
+        INode* previous = type;
+        type = AddNode(tree, types, "type", ("T" + std::to_string(level)).c_str());
+        for (const char* id : {"a", "b"})
+            tree.CreateLinkNode(IVariantTree::LastChild, AddNode(tree, type, "state", id), previous);
+    }
+    return type;
+}
+
 std::string CheckInvariant(const DiffTree& diff) {
     const DiffTree::Records& records = diff.GetRecords();
     std::ostringstream fault;

@@ -27,6 +27,12 @@ inline CVariant Undefined() { return CVariant(StateTree::Undefined{}); }
 INode* AddNode(IVariantTree& tree, INode* parent, const char* name, const char* id);
 IAttr* Attr(const IVariantTreeNavigator& tree, INode* node, const char* name);
 
+// Types "T0" to "T<levels>" under a "types" node: T0 holds the item "X" (value
+// 1); every later type holds two states that each link to the type before, so
+// walks through links see 2^levels paths into T0 among a few nodes. Answers
+// the last type.
+INode* AddSharingChain(IVariantTree& tree, int levels);
+
 // The first violation of a diff's record invariants, or an empty text: every
 // record counts its entries plus its children with records, no count is 0,
 // every entry belongs to its record's node and every record's parent has one.

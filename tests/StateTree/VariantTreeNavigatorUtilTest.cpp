@@ -281,6 +281,41 @@ TEST_F(ExpansionTest, ACountThatIsNoUnsignedIntegerThrows) {
     EXPECT_THROW(Util::ExpandRepeatedNodes(tree, "group", "count", "index", "id", '#'), std::runtime_error);
 }
 
+TEST_F(ExpansionTest, ACountBeyondTheBudgetThrowsBeforeAnyCopy) {
+    INode* states = AddNode(tree, nullptr, "states", "S");
+    INode* repeated = AddNode(tree, states, "group", "g#");
+    tree.AddAttribute(repeated, "count", CVariant(4000000000u));
+    AddNode(tree, repeated, "state", "s");
+    EXPECT_THROW(Util::ExpandRepeatedNodes(tree, "group", "count", "index", "id", '#'), std::length_error);
+    EXPECT_THAT(Children(tree, states), ElementsAre(repeated));
+}
+
+// 2^40 paths of links lead into T0: searches and the passes that change
+// values meet each node once; the repetition, which moves nodes, walks every
+// path and stops at its budget.
+TEST_F(ExpansionTest, LinksThatShareContentAreWalkedOncePerNode) {
+    INode* last = AddSharingChain(tree, 40);
+    INode* state = AddNode(tree, nullptr, "state", "top");
+    tree.AddAttribute(state, "value", Str("X"));
+    tree.CreateLinkNode(IVariantTree::LastChild, state, last);
+
+    EXPECT_EQ(Util::FindNodeByAttributeValue(tree, "item", "id", Str("none")), nullptr);
+    INode* item = Util::FindNodeByAttributeValue(tree, "item", "id", Str("X"));
+    ASSERT_NE(item, nullptr);
+    Util::ResolveEnumValues(tree, "state", "value", "item", "id", "value");
+    EXPECT_EQ(Value(tree, state, "value"), CVariant(1u));
+    Util::ExpandTypeReferences(tree, tree, "type", "id", "state", "type-id");
+    EXPECT_THROW(Util::ExpandRepeatedNodes(tree, "group", "count", "index", "id", '#'), std::length_error);
+}
+
+// Copies take every path: those of a 2^40-path chain would never end.
+TEST_F(ExpansionTest, ACopyOfSharedContentBeyondTheBudgetThrowsAndCopiesNothing) {
+    INode* last = AddSharingChain(tree, 40);
+    const std::vector<INode*> before = Children(tree, nullptr);
+    EXPECT_THROW(Util::CopySubtree(IVariantTree::LastChild, tree, nullptr, tree, last), std::length_error);
+    EXPECT_EQ(Children(tree, nullptr), before);
+}
+
 TEST_F(ExpansionTest, EnumTokensTakeTheValueOfTheirItem) {
     INode* types = AddNode(tree, nullptr, "types", "T");
     INode* type = AddNode(tree, types, "type", "MODE");
