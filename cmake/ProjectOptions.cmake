@@ -54,3 +54,41 @@ function(skorne_add_header_check name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
   skorne_set_warnings(${name})
 endfunction()
+
+# Coverage instrumentation for libFuzzer in every target made from here on, so
+# that the fuzzers see the libraries they drive.
+macro(skorne_enable_fuzzer_coverage)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SKORNE_BUILD_FUZZERS needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  # The error-code tables are computed at compile time beyond clang's default step limit.
+  add_compile_options(-fconstexpr-steps=100000000)
+endmacro()
+
+# A libFuzzer program with its checked-in seed corpus fuzz/corpus/<name>, and
+# a CTest smoke run (label "fuzz") of SMOKE_SECONDS over that corpus. The smoke
+# run keeps what it finds under the build directory, never in the seeds.
+function(skorne_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "DICTIONARY" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  # The search is guided by the code under test; coverage of the harness's
+  # own models and checks would only add noise and cost.
+  target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  skorne_set_warnings(${name})
+  add_dependencies(skorne_fuzzers ${name})
+  set(options)
+  if(ARG_DICTIONARY)
+    list(APPEND options -dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICTIONARY})
+  endif()
+  # scripts/fuzz.sh reads the options of long runs from here.
+  string(REPLACE ";" " " options_line "${options}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.options "${options_line}\n")
+  add_test(NAME ${name}_smoke
+           COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/smoke/${name} -DSECONDS=${SKORNE_FUZZ_SMOKE_SECONDS}
+                   "-DOPTIONS=${options}" -P ${PROJECT_SOURCE_DIR}/fuzz/RunSmoke.cmake)
+  set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz)
+endfunction()

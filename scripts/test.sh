@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: plain, under
-# AddressSanitizer with UndefinedBehaviorSanitizer, and the concurrency
-# tests under ThreadSanitizer.
+# AddressSanitizer with UndefinedBehaviorSanitizer, the concurrency tests
+# under ThreadSanitizer, and a short run of every fuzz target (clang, ASan
+# and UBSan).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -10,11 +11,12 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 status=0
-for kind in release asan tsan; do
+for kind in release asan tsan fuzz; do
   echo "== $kind"
   "$root/scripts/build.sh" "$kind"
   label=()
   [ "$kind" = tsan ] && label=(-L concurrency)
+  [ "$kind" = fuzz ] && label=(-L fuzz)
   ctest --test-dir "$root/build/$kind" --output-on-failure --timeout 300 -j "$jobs" "${label[@]}" || status=1
 done
 exit $status
