@@ -23,10 +23,12 @@ public:
         if (m_rowPitch == 0) m_rowPitch = SaturatingMultiply(m_size.width, kElementSize);
         // Any x, y >= 0 compares below these unsigned exactly when it is below
         // the width and height as a signed position; a negative one never
-        // does. Bytes too few for one pixel take no pixel at all.
+        // does, and a width or height from 2^63 on is negative as a signed
+        // size, so no position lies below it. Bytes too few for one pixel
+        // take no pixel at all.
         const bool holdsAPixel = m_data.size() >= kElementSize;
-        m_xLimit = holdsAPixel ? std::min<std::uint64_t>(m_size.width, std::uint64_t{1} << 63) : 0;
-        m_yLimit = std::min<std::uint64_t>(m_size.height, std::uint64_t{1} << 63);
+        m_xLimit = holdsAPixel ? SignedLimit(m_size.width) : 0;
+        m_yLimit = SignedLimit(m_size.height);
         m_lastStart = holdsAPixel ? m_data.size() - kElementSize : 0;
         std::uint64_t lastRow = 0;
         std::uint64_t lastColumn = 0;
@@ -39,6 +41,10 @@ public:
     const IPixelFormatInternal* GetFormat() const override { return m_format; }
 
 protected:
+    static constexpr std::uint64_t SignedLimit(std::uint64_t size) noexcept {
+        return static_cast<std::int64_t>(size) < 0 ? 0 : size;
+    }
+
     // Where the value's pixel lies, or null when its position is outside the
     // plane or its bytes would end past the range.
     std::uint8_t* TargetOf(const PixelValue& value) const {

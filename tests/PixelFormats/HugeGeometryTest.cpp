@@ -161,6 +161,18 @@ TEST(HugeGeometryTest, WritesWhoseOffsetWouldWrapAreRefused) {
     EXPECT_TRUE(buffer.GuardsIntact());
 }
 
+// Positions compare signed: a width or height from 2^63 on is negative, so
+// no position lies inside the plane to be written, whatever its bytes.
+TEST(HugeGeometryTest, APlaneWiderOrTallerThanTheSignedLimitTakesNoWrite) {
+    for (const auto& [width, height] : {std::pair{kMax, std::uint64_t{1}}, std::pair{std::uint64_t{1}, k2Pow63}}) {
+        GuardedBytes buffer(16);
+        const PlaneDesc plane = MakePlane(buffer.Range(), width, height, 4);
+        EXPECT_FALSE(PixelFormat::R32_UINT->CreatePlaneOutputStream(plane)->Write(ValueAt(0, 0, 7)));
+        EXPECT_EQ(buffer.Bytes()[0], 0);
+        EXPECT_TRUE(buffer.GuardsIntact());
+    }
+}
+
 TEST(HugeGeometryTest, ScanWithMaximalPitchReadsRowZeroOnly) {
     // Unchecked, row 1 would start one byte before the data.
     const PlaneDesc plane = MakePlane(Testing::ExactBytes({10, 20, 30, 40, 1, 2, 3, 4}), 1, 2, kMax);
