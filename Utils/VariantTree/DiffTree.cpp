@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace Tolk {
@@ -172,11 +173,21 @@ bool StateTree::DiffTree::EraseSubtree(INode* node) {
     // The records below the node are those whose parent chain meets it. They
     // are not found by walking its children: a link shows its target's
     // children (whose records count towards the target's path and stay), not
-    // the children it owns.
+    // the children it owns. Each chain is climbed only up to a node already
+    // decided, so a deep path costs linear, not quadratic, time.
+    std::unordered_map<INode*, bool> below{{node, true}, {nullptr, false}};
+    std::vector<INode*> climbed;
     std::erase_if(*m_nodes, [&](const Records::value_type& record) {
-        for (INode* below = record.first; below; below = GetParent(below))
-            if (below == node) return true;
-        return false;
+        INode* at = record.first;
+        auto decided = below.find(at);
+        for (; decided == below.end(); decided = below.find(at)) {
+            climbed.push_back(at);
+            at = GetParent(at);
+        }
+        const bool erased = decided->second;
+        for (INode* step : climbed) below.emplace(step, erased);
+        climbed.clear();
+        return erased;
     });
     return true;
 }
