@@ -2,12 +2,14 @@
 // a plain model. First a variant tree is built and pruned (nodes, links,
 // attributes, removals); then state trees are layered over it, copied,
 // edited, reset and merged through mergers, while the tree below keeps
-// growing. After every step each tree must show what the model holds: its
-// structure, values and own-attribute lookups; per state tree its edits, the
-// values through its modified view, which nodes count as modified, what its
-// diff view lists, and the changes its listener was told about.
+// growing, and now and then looked up by paths. After every step each tree
+// must show what the model holds: its structure, values and own-attribute
+// lookups; per state tree its edits, the values through its modified view,
+// which nodes count as modified, what its diff view lists, and the changes
+// its listener was told about.
 
 #include "Utils/VariantTree/Merger.h"
+#include "Utils/VariantTree/PathIndex.h"
 #include "Utils/VariantTree/StateTree.h"
 #include "Utils/VariantTree/VariantTree.h"
 #include "fuzz/FuzzCheck.h"
@@ -21,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -245,7 +249,75 @@ public:
         }
     }
 
+    // A path index over the tree finds, from the root, every key the tree
+    // holds and a few it may not, as the model does.
+    void LookUpPaths() const {
+        const std::optional<Paths> paths = PathsOfTree();
+        std::vector<std::string> keys{"", "x", "x/", "/x", "x/x"};
+        if (paths)
+            for (const auto& level : paths->levels)
+                for (const auto& entry : level) keys.push_back(entry.first);
+        Tolk::PathIndex index(&m_tree, Tolk::Names().id);
+        for (const std::string& key : keys) {
+            std::vector<INode*> found;
+            try {
+                index.FindNodes(&found, nullptr, Tolk::PathSearcher(key));
+            } catch (const std::length_error&) {
+                FUZZ_CHECK(!paths);
+                return;
+            } catch (const std::runtime_error&) {
+                FUZZ_CHECK(!paths || paths->idNotAString);
+                return;
+            }
+            if (!paths) continue;
+            FUZZ_CHECK(!paths->idNotAString);
+            std::vector<INode*> expected;
+            if (key.empty()) expected.push_back(nullptr);
+            const auto depth = static_cast<std::size_t>(std::count(key.begin(), key.end(), '/'));
+            if (depth < paths->levels.size())
+                if (auto entry = paths->levels[depth].find(key); entry != paths->levels[depth].end())
+                    expected = entry->second;
+            FUZZ_CHECK(found == expected);
+        }
+    }
+
 private:
+    // Per depth below the root, each key of ids with the nodes that carry it
+    // in breadth-first order, through links.
+    using PathLevels = std::vector<std::map<std::string, std::vector<INode*>>>;
+    struct Paths {
+        PathLevels levels;
+        bool idNotAString = false;
+    };
+    // Paths the index surely walks within its budget; beyond, only that it ends is checked.
+    static constexpr std::size_t kPathsModelled = 4096;
+
+    // None when the tree holds more paths than are modelled.
+    std::optional<Paths> PathsOfTree() const {
+        Paths paths;
+        std::vector<std::pair<int, std::string>> current{{kRoot, std::string()}};
+        std::size_t walked = 0;
+        while (!current.empty()) {
+            std::map<std::string, std::vector<INode*>> level;
+            std::vector<std::pair<int, std::string>> next;
+            for (const auto& [node, prefix] : current) {
+                for (int child : m_nodes[Content(node)].children) {
+                    if (++walked > kPathsModelled) return std::nullopt;
+                    const int id = FindAttribute(child, Tolk::Names().id, false);
+                    const CVariant& value = id == kNone ? CVariant::Empty() : m_attributes[id].value;
+                    if (!value.IsEmpty() && !value.CompareType<std::string>()) paths.idNotAString = true;
+                    std::string key = prefix + (value.CompareType<std::string>() ? value.Get<std::string>() : "");
+                    level[key].push_back(Handle(child));
+                    if (!key.empty()) key += '/';
+                    next.emplace_back(child, std::move(key));
+                }
+            }
+            if (!level.empty()) paths.levels.push_back(std::move(level));
+            current = std::move(next);
+        }
+        return paths;
+    }
+
     static Node Root() {
         Node root;
         root.name = Tolk::Names().empty;
@@ -668,7 +740,7 @@ void ChangeTree(FuzzedDataProvider& input, TreeModel& model, bool pruning) {
 
 void ChangeForest(FuzzedDataProvider& input, TreeModel& model, Forest& forest) {
     const auto tree = [&] { return input.ConsumeIntegralInRange<int>(0, static_cast<int>(forest.TreeCount()) - 1); };
-    const int step = forest.TreeCount() == 0 ? 0 : input.ConsumeIntegralInRange(0, 12);
+    const int step = forest.TreeCount() == 0 ? 0 : input.ConsumeIntegralInRange(0, 13);
     switch (step) {
         case 0:
             if (forest.CanMake()) forest.AddBottomLayer();
@@ -707,6 +779,7 @@ void ChangeForest(FuzzedDataProvider& input, TreeModel& model, Forest& forest) {
             break;
         case 9: forest.Listen(tree()); break;
         case 10: forest.DropMerger(input.ConsumeIntegralInRange<std::size_t>(0, kMergers - 1)); break;
+        case 13: model.LookUpPaths(); break;
         default: ChangeTree(input, model, false); model.Check();
     }
 }
