@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 
 namespace Fuzz {
@@ -161,10 +162,30 @@ const std::vector<FormatProfile>& RegisteredFormatProfiles() {
 
 PixelValue ReadElementAlone(const FormatProfile& profile, const std::uint8_t* element, std::uint32_t dx,
                             std::uint32_t dy) {
-    GuardedPlane plane(std::span(element, profile.elementBytes), 0, 0, {profile.blockWidth, profile.blockHeight}, 0);
-    Tolk::InputPixelStreamPtr stream = profile.format->CreatePlaneInputStream(plane.Plane());
-    stream->Seek({dx, dy});
-    return *stream->Read();
+    // The models ask for the texels of one element in turn, and making a
+    // stream costs some formats far more than reading a texel: the stream over
+    // the last element asked for is kept.
+    struct Alone {
+        const PixelFormat* format = nullptr;
+        Dimensions size;
+        std::vector<std::uint8_t> bytes;
+        std::unique_ptr<GuardedPlane> plane;
+        Tolk::InputPixelStreamPtr stream;
+    };
+    static Alone last;
+    const std::span<const std::uint8_t> bytes(element, profile.elementBytes);
+    const Dimensions size{profile.blockWidth, profile.blockHeight};
+    if (last.format != profile.format || last.size.width != size.width || last.size.height != size.height ||
+        !std::equal(bytes.begin(), bytes.end(), last.bytes.begin(), last.bytes.end())) {
+        last.stream.reset();
+        last.plane = std::make_unique<GuardedPlane>(bytes, 0, 0, size, 0);
+        last.stream = profile.format->CreatePlaneInputStream(last.plane->Plane());
+        last.format = profile.format;
+        last.size = size;
+        last.bytes.assign(bytes.begin(), bytes.end());
+    }
+    last.stream->Seek({dx, dy});
+    return *last.stream->Read();
 }
 
 bool SameValues(const PixelValue& a, const PixelValue& b) {
