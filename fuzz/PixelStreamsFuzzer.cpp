@@ -114,6 +114,21 @@ PixelPosition ConsumePosition(FuzzedDataProvider& input, const Dimensions& size)
     return {x, Coordinate(input, size.height)};
 }
 
+// A position whose element starts about where the last whole element of the
+// bytes starts, in a row near the top: where a bounds check that is off by
+// one would let a pixel end past the bytes. Elsewhere any position.
+PixelPosition ConsumePositionNearTheEnd(FuzzedDataProvider& input, const FormatProfile& profile,
+                                        const Geometry& geometry, std::uint64_t length) {
+    if (profile.kind != Kind::Pixels || input.ConsumeBool()) return ConsumePosition(input, geometry.size);
+    const std::uint64_t pitch = geometry.rowPitch ? geometry.rowPitch : NaturalPitch(profile, geometry.size.width);
+    const auto row = input.ConsumeIntegralInRange<std::int64_t>(0, 3);
+    const auto rowStart = Product(pitch, static_cast<std::uint64_t>(row));
+    const std::int64_t step = input.ConsumeIntegralInRange<std::int64_t>(-1, 2);
+    if (!rowStart || *rowStart + profile.elementBytes > length) return {step, row};
+    const auto lastColumn = static_cast<std::int64_t>((length - profile.elementBytes - *rowStart) / profile.elementBytes);
+    return {lastColumn + step, row};
+}
+
 double ConsumeChannel(FuzzedDataProvider& input) {
     constexpr double kSpecial[] = {0.0,
                                    -0.0,
@@ -642,7 +657,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 4: {
                 PixelValue value;
                 for (double& v : value.values) v = ConsumeChannel(input);
-                const PixelPosition p = ConsumePosition(input, geometry.size);
+                const PixelPosition p = ConsumePositionNearTheEnd(input, profile, geometry, bytes.size());
                 value.x = p.x;
                 value.y = p.y;
                 test.Write(value);
