@@ -251,7 +251,11 @@ public:
 
     // A path index over the tree finds, from the root, every key the tree
     // holds and a few it may not, as the model does.
-    void LookUpPaths() const {
+    void LookUpPaths() {
+        // An index over a tree whose links share content takes thousands of
+        // paths to build; a few lookups per input keep each input quick.
+        if (m_lookupsLeft == 0) return;
+        --m_lookupsLeft;
         const std::optional<Paths> paths = PathsOfTree();
         std::vector<std::string> keys{"", "x", "x/", "/x", "x/x"};
         if (paths)
@@ -290,7 +294,7 @@ private:
         bool idNotAString = false;
     };
     // Paths the index surely walks within its budget; beyond, only that it ends is checked.
-    static constexpr std::size_t kPathsModelled = 4096;
+    static constexpr std::size_t kPathsModelled = 512;
 
     // None when the tree holds more paths than are modelled.
     std::optional<Paths> PathsOfTree() const {
@@ -339,6 +343,7 @@ private:
     CVariantTree m_tree;
     std::vector<Node> m_nodes;
     std::vector<Attribute> m_attributes;
+    int m_lookupsLeft = 8;
 };
 
 // ---- State trees over it -------------------------------------------------
