@@ -645,6 +645,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            std::to_string(geometry.size.height) + ", row pitch " + std::to_string(geometry.rowPitch) +
                            ", " + std::to_string(bytes.size()) + " bytes";
 
+    // A format of several planes streams whole images only: per plane it
+    // makes no stream and changes nothing.
+    if (profile.format->GetPlaneCount() != 1) {
+        FUZZ_CHECK(!profile.format->CreatePlaneInputStream(plane.Plane()));
+        FUZZ_CHECK(!profile.format->CreatePlaneOutputStream(plane.Plane()));
+        ChannelStats stats;
+        profile.format->ComputePlaneStats(stats, plane.Plane());
+        profile.format->FillPlane(plane.Plane(), Tolk::FillMode::TestPattern);
+        FUZZ_CHECK(std::equal(bytes.begin(), bytes.end(), plane.Bytes().begin(), plane.Bytes().end()));
+        plane.CheckGuards();
+        return 0;
+    }
     PlaneUnderTest test(profile, geometry, plane);
     for (std::size_t i = 0; i < kOperations && input.remaining_bytes() > 0; ++i) {
         switch (input.ConsumeIntegralInRange(0, 8)) {
