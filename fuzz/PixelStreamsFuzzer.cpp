@@ -432,7 +432,7 @@ public:
         FUZZ_CHECK(stored == Fits(offset, shape.element, before.size()));
         for (std::size_t i = 0; i < before.size(); ++i)
             if (!stored || i < *offset || i >= *offset + shape.element) FUZZ_CHECK(m_plane.Bytes()[i] == before[i]);
-        if (!stored) return;
+        if (!stored || !RoundTripsExactly()) return;
         // What the stored bytes read as is stored as the same bytes.
         const std::vector<std::uint8_t> once(m_plane.Bytes().begin(), m_plane.Bytes().end());
         PixelValue reread = Fuzz::ReadElementAlone(m_profile, once.data() + *offset, 0, 0);
@@ -440,6 +440,15 @@ public:
         reread.y = value.y;
         FUZZ_CHECK(output->Write(reread));
         FUZZ_CHECK(std::equal(once.begin(), once.end(), m_plane.Bytes().begin()));
+    }
+
+    // A double holds every stored number exactly only up to 2^53.
+    bool RoundTripsExactly() const {
+        const double* max = m_profile.format->GetMaxValues();
+        const double* min = m_profile.format->GetMinValues();
+        for (std::size_t c = 0; c < Tolk::kChannelCount; ++c)
+            if (!((m_profile.FloatMask() >> c) & 1) && (max[c] > 0x1p53 || min[c] < -0x1p53)) return false;
+        return true;
     }
 
     void Statistics() {
