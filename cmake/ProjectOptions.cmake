@@ -10,6 +10,17 @@ if(SKORNE_SANITIZE)
   add_link_options(-fsanitize=${SKORNE_SANITIZE})
 endif()
 
+# Debug sections make up most of each program's bytes; compressed, a build
+# with its many test programs needs a fraction of the disk.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+check_cxx_compiler_flag(-gz SKORNE_COMPILER_COMPRESSES_DEBUG)
+check_linker_flag(CXX -gz SKORNE_LINKER_COMPRESSES_DEBUG)
+if(SKORNE_COMPILER_COMPRESSES_DEBUG AND SKORNE_LINKER_COMPRESSES_DEBUG)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 # Adds subdirectories that carry a CMakeLists.txt, so that each area owns its own list.
 function(skorne_add_subdirectories)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
