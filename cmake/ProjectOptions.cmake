@@ -10,14 +10,12 @@ if(SKORNE_SANITIZE)
   add_link_options(-fsanitize=${SKORNE_SANITIZE})
 endif()
 
-# Debug sections make up most of each program's bytes; compressed, a build
-# with its many test programs needs a fraction of the disk.
-include(CheckCXXCompilerFlag)
+# Debug sections make up most of each program's bytes, and every test program
+# carries the libraries' own: compressed at the link, a build needs half the
+# disk. Objects stay uncompressed, so that no link inflates them again.
 include(CheckLinkerFlag)
-check_cxx_compiler_flag(-gz SKORNE_COMPILER_COMPRESSES_DEBUG)
 check_linker_flag(CXX -gz SKORNE_LINKER_COMPRESSES_DEBUG)
-if(SKORNE_COMPILER_COMPRESSES_DEBUG AND SKORNE_LINKER_COMPRESSES_DEBUG)
-  add_compile_options(-gz)
+if(SKORNE_LINKER_COMPRESSES_DEBUG)
   add_link_options(-gz)
 endif()
 
