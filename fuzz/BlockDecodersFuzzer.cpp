@@ -106,6 +106,8 @@ struct HalfFormula {
     std::function<void(const std::uint8_t*, Texels&)> formula;
     // Through the struct: the bytes decoded over a decoded block that held the earlier bytes.
     std::function<void(const std::uint8_t* bytes, const std::uint8_t* earlier, Texels&)> decode;
+    // Through the struct's whole-block decode.
+    std::function<void(const std::uint8_t* bytes, Texels&)> decodeWhole;
 };
 
 template <class B>
@@ -138,6 +140,11 @@ const std::vector<HalfFormula>& BC1To5Formulas() {
             constexpr std::size_t kBytes = sizeof(typename B::PixelBlock);
             all.push_back({name, kBytes, formula, [](const std::uint8_t* b, const std::uint8_t* earlier, Texels& t) {
                                DecodeThroughStruct<B>(earlier, b, t);
+                           },
+                           [](const std::uint8_t* b, Texels& t) {
+                               BlockTexelValues<B::kBlockWidth, B::kBlockHeight> values{};
+                               BlockTexelDecoder<B>().Decode(BlockBytes<kBytes>(b, kBytes), values);
+                               std::memcpy(t, values, sizeof values);
                            }});
         };
         add("bc1_noalpha", std::type_identity<bc1_noalpha_pixels>{}, colour(false, false));
@@ -179,6 +186,9 @@ void CheckBC1To5(const Block& block) {
         half.formula(block.data(), expected);
         half.decode(block.data(), earlier.data(), decoded);
         FUZZ_CHECK(SameBits(&expected, &decoded, sizeof expected));
+        Texels whole{};
+        half.decodeWhole(block.data(), whole);
+        FUZZ_CHECK(SameBits(&expected, &whole, sizeof expected));
     }
 }
 

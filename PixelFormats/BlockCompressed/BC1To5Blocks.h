@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "PixelFormats/BlockCompressed/BC1ColourTexels.h"
 #include "PixelFormats/BlockCompressed/BlockStruct.h"
 #include "PixelFormats/BlockCompressed/CombinedBlock.h"
 
@@ -110,6 +111,12 @@ struct Block_b5g6r5x4x4_uint_pixels : BC1ColourPalette, RowMajorFootprint<4, 4> 
         values[2] = entry[1];
         values[3] = entry[2];
         if constexpr (WithAlpha) values[4] = entry[3];
+    }
+
+    static void DecodeTexels(BlockBytes<8> bytes, BlockTexelValues<4, 4>& texels) noexcept
+        requires(!FourColoursOnly)
+    {
+        DecodeBC1Texels<WithAlpha>(bytes, texels);
     }
 
     static constexpr BlockChannels kChannels = [] {

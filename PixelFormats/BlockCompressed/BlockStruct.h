@@ -27,6 +27,10 @@ using BlocksAhead = std::span<const std::uint8_t>;
 // The channel entries of a pixel value, indexed by channel id.
 using ChannelValues = double[kChannelCount];
 
+// The channel values of every texel of a W x H block, texel t at entry t.
+template <std::uint32_t W, std::uint32_t H>
+using BlockTexelValues = ChannelValues[W * H];
+
 // A texel's column and row inside its block.
 struct TexelOffset {
     std::uint32_t dx = 0;
@@ -149,6 +153,10 @@ using DecoderContextOf = typename detail::DecoderContextOf<B>::type;
 //     values)
 //   kChannels         BlockChannels: list, ranges and masks.
 //   kFillBlock        PixelBlock written into every block by the test fill.
+//   DecodeTexels(     optional, without a DecoderContext: decodes the bytes
+//     bytes, texels)  straight into every texel's values, texels[t] receiving
+//                     what ReadTexel writes for t after Decode, and nothing
+//                     else; for callers that want the whole block at once.
 //   DecoderContext    optional: state a stream owns for its whole life and lends
 //                     to every Decode (a decoder context leased from a pool);
 //                     default constructible, one per stream.
@@ -204,5 +212,34 @@ void DecodeBlock(DecoderContextOf<B>& context, typename B::DecodedBlock& decoded
     else
         B::Decode(context, decoded, bytes);
 }
+
+// Decodes stored blocks of B into the values of all their texels, B's
+// channels only: through B's DecodeTexels when B has one, else by Decode
+// and ReadTexel of every texel.
+template <BlockStruct B>
+    requires std::same_as<DecoderContextOf<B>, NoDecoderContext>
+class BlockTexelDecoder {
+public:
+    using Bytes = BlockBytes<sizeof(typename B::PixelBlock)>;
+    using Texels = BlockTexelValues<B::kBlockWidth, B::kBlockHeight>;
+
+    [[gnu::always_inline]] void Decode(Bytes bytes, Texels& texels) noexcept {
+        if constexpr (kDecodesStraight) {
+            B::DecodeTexels(bytes, texels);
+        } else {
+            B::Decode(m_decoded, bytes);
+            // Unrolled, so that each texel's place in the index bits is a constant.
+#pragma GCC unroll 16
+            for (std::uint32_t t = 0; t < B::kBlockWidth * B::kBlockHeight; ++t) B::ReadTexel(m_decoded, t, texels[t]);
+        }
+    }
+
+private:
+    static constexpr bool kDecodesStraight = requires(Bytes bytes, Texels& texels) { B::DecodeTexels(bytes, texels); };
+    struct NoBlock {};
+    // Kept from block to block: a decoded block is built once, not for each
+    // block (its members' initializers would cost as much as a decode).
+    [[no_unique_address]] std::conditional_t<kDecodesStraight, NoBlock, typename B::DecodedBlock> m_decoded{};
+};
 
 }  // namespace Tolk

@@ -33,14 +33,11 @@ void RawDecode(benchmark::State& state) {
     constexpr std::uint32_t kTexels = B::kBlockWidth * B::kBlockHeight;
     const std::size_t blocks = kBlocks * 16 / kTexels;
     const std::vector<std::uint8_t> bytes = RandomBytes(blocks * kBytes);
-    typename B::DecodedBlock decoded;
-    double texels[kTexels][Tolk::kChannelCount] = {};
+    Tolk::BlockTexelDecoder<B> decoder;
+    Tolk::BlockTexelValues<B::kBlockWidth, B::kBlockHeight> texels = {};
     for (auto _ : state) {
         for (std::size_t b = 0; b < blocks; ++b) {
-            B::Decode(decoded, Tolk::BlockBytes<kBytes>(bytes.data() + b * kBytes, kBytes));
-            // A whole-block decoder's loop: unrolled, so each texel's index is a constant.
-#pragma GCC unroll 16
-            for (std::uint32_t t = 0; t < kTexels; ++t) B::ReadTexel(decoded, t, texels[t]);
+            decoder.Decode(Tolk::BlockBytes<kBytes>(bytes.data() + b * kBytes, kBytes), texels);
             benchmark::DoNotOptimize(texels);
         }
     }

@@ -35,6 +35,17 @@ std::array<std::array<double, kChannelCount>, 16> Decode(const std::uint8_t* byt
     return texels;
 }
 
+// The same through the whole-block decode.
+template <class B>
+std::array<std::array<double, kChannelCount>, 16> DecodeWholeBlock(const std::uint8_t* bytes) {
+    BlockTexelValues<4, 4> values{};
+    BlockTexelDecoder<B>().Decode(BlockBytes<sizeof(typename B::PixelBlock)>(bytes, sizeof(typename B::PixelBlock)),
+                                  values);
+    std::array<std::array<double, kChannelCount>, 16> texels{};
+    for (std::uint32_t t = 0; t < 16; ++t) std::copy(std::begin(values[t]), std::end(values[t]), texels[t].begin());
+    return texels;
+}
+
 Rgba SquishDecode(const std::uint8_t* block, int flags) {
     Rgba rgba{};
     squish::Decompress(rgba.data(), block, flags);
@@ -54,9 +65,9 @@ void ExpectColourChannel(double ours, int theirs, int maximum) {
     EXPECT_NEAR(ours * 255 / maximum, theirs, 1.5) << "raw " << ours << " of " << maximum;
 }
 
-template <class B>
+template <class B, bool WholeBlock = false>
 void ExpectColourMatches(const std::uint8_t* block, const std::uint8_t* colourHalf, int flags) {
-    const auto ours = Decode<B>(block);
+    const auto ours = WholeBlock ? DecodeWholeBlock<B>(block) : Decode<B>(block);
     const Rgba theirs = SquishDecode(block, flags);
     const bool bc1Alpha = B::kChannels.Has(ChannelId::Alpha) && sizeof(typename B::PixelBlock) == 8;
     const std::uint16_t colour0 = colourHalf[0] | (colourHalf[1] << 8);
@@ -123,6 +134,14 @@ TEST(SquishRoundTripTest, BC1DecodesAsLibsquishDecodes) {
     ForEachTestBlock<8>(random, squish::kDxt1, [](const std::uint8_t* block) {
         ExpectColourMatches<bc1_pixels>(block, block, squish::kDxt1);
         ExpectColourMatches<bc1_noalpha_pixels>(block, block, squish::kDxt1);
+    });
+}
+
+TEST(SquishRoundTripTest, BC1WholeBlocksDecodeAsLibsquishDecodes) {
+    std::mt19937 random(72);
+    ForEachTestBlock<8>(random, squish::kDxt1, [](const std::uint8_t* block) {
+        ExpectColourMatches<bc1_pixels, true>(block, block, squish::kDxt1);
+        ExpectColourMatches<bc1_noalpha_pixels, true>(block, block, squish::kDxt1);
     });
 }
 
