@@ -66,8 +66,8 @@ struct ASTCBlockRun {
     std::array<float, kBlocks * kFloatsPerBlock> texels;  // block k's texel t at (k x W x H + t) x 4
     std::array<std::uint8_t, kBlocks * 16> bytes;  // block k's bytes from 16k on
     std::uintptr_t first = 0;  // where the first block's bytes lie in the plane
+    std::size_t current = 0;  // the current block's first byte in `texels`
     std::uint32_t count = 0;
-    std::uint32_t current = 0;  // the current block's first float
 
     // True, with the block current, when the bytes at `at` are a block of the run, unchanged.
     bool Enter(const std::uint8_t* at) {
@@ -75,7 +75,7 @@ struct ASTCBlockRun {
         if (from < first || (from - first) % 16 != 0 || (from - first) / 16 >= count) return false;
         const std::uintptr_t k = (from - first) / 16;
         if (std::memcmp(bytes.data() + 16 * k, at, 16) != 0) return false;
-        current = static_cast<std::uint32_t>(k) * kFloatsPerBlock;
+        current = k * kFloatsPerBlock * sizeof(float);
         return true;
     }
 
@@ -116,14 +116,16 @@ struct ASTC_block : RowMajorFootprint<W, H> {
         if (!run.Enter(bytes.data())) run.Decode(context.lease.Context(), bytes.data(), ahead.size() / 16);
     }
 
-    // Two floats at a time widen straight from memory.
+    // Two floats at a time widen straight from memory. The texel's offset is
+    // counted in bytes, t x 16, as the stream's 16-byte position entries are,
+    // so that one shift serves both.
     static void ReadTexel(const DecodedBlock& run, std::uint32_t t, ChannelValues& values) noexcept {
-        const float* texel = run.texels.data() + run.current + 4 * t;
-        const auto widen = [](const float* pair) {
+        const std::uint8_t* texel = reinterpret_cast<const std::uint8_t*>(run.texels.data()) + run.current + t * 16ul;
+        const auto widen = [](const std::uint8_t* pair) {
             return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pair))));
         };
         _mm_storeu_pd(&values[ChannelIndex(ChannelId::Red)], widen(texel));
-        _mm_storeu_pd(&values[ChannelIndex(ChannelId::Blue)], widen(texel + 2));
+        _mm_storeu_pd(&values[ChannelIndex(ChannelId::Blue)], widen(texel + 8));
     }
 
     static constexpr BlockChannels kChannels{{ChannelId::Red, -kLargestFloat, kLargestFloat, true},

@@ -98,7 +98,10 @@ protected:
     // Offsets below this one start a whole element inside the bytes.
     std::uint64_t m_elementLimit = 0;
     PixelPosition m_position;
-    PixelValue m_value;
+    // Starts a cache line, so that a 16-byte store of channels 1 and 2, of 3
+    // and 4 or of the position never straddles two lines: a split store makes
+    // a texel's Read about a third slower.
+    alignas(64) PixelValue m_value;
 
 private:
     // Rows outside the plane (also negative ones) have no bytes.
