@@ -105,6 +105,8 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
     [[gnu::always_inline]] static void Unpack([[maybe_unused]] PixelValue& value, [[maybe_unused]] const std::uint8_t* pixel) noexcept {
         if constexpr (kUnpacksLanes) {
             UnpackLanes(value, pixel);
+        } else if constexpr (kHasPackedHalves) {
+            UnpackPackedHalves(value, pixel);
         } else if constexpr (kIsWord) {
             [[maybe_unused]] const std::uint64_t word = LoadWord(pixel);
             ((value.values[ChannelIndex(Cs::kChannel)] = Cs::ToDouble(Cs::Decode((word >> Cs::kOffset) & Cs::Bits::kMask))), ...);
@@ -112,6 +114,28 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
             ((value.values[ChannelIndex(Cs::kChannel)] = Cs::ToDouble(Cs::Load(pixel))), ...);
         }
     }
+
+    // Whether UnpackWithF16C serves the layout: two to four halves or fields
+    // that widen to halves, in one word.
+    static constexpr bool kUnpacksWithF16C =
+        sizeof...(Cs) >= 2 && sizeof...(Cs) <= 4 && Bytes <= 8 && (std::is_same_v<typename Cs::Order, HalfOrder> && ...);
+
+    // Unpack through the processor's half conversion, the same doubles; only
+    // for processors with F16C.
+    [[gnu::target("f16c")]] static void UnpackWithF16C(PixelValue& value, const std::uint8_t* pixel) noexcept
+        requires kUnpacksWithF16C
+    {
+        if constexpr (kUnpacksLanes) {
+            StoreLanes(value, lanes::ToDoubles(lanes::PackedHalvesToFloats(LoadWord(pixel))));
+        } else {
+            const std::uint64_t word = LoadWord(pixel);
+            std::uint64_t halves = 0;
+            unsigned shift = 0;
+            ((halves |= std::uint64_t{Cs::Decode((word >> Cs::kOffset) & Cs::Bits::kMask)} << shift, shift += 16), ...);
+            StoreFieldLanes(value, lanes::ToDoubles(lanes::PackedHalvesToFloats(halves)));
+        }
+    }
+
     // Reads the entries of the layout's channels only; other bits keep their values.
     [[gnu::always_inline]] static void Pack([[maybe_unused]] std::uint8_t* pixel, [[maybe_unused]] const PixelValue& value) noexcept {
         if constexpr (kStoresLanes) {
@@ -267,7 +291,10 @@ private:
     }();
 
     static void UnpackLanes(PixelValue& value, const std::uint8_t* pixel) noexcept {
-        const lanes::Doubles4 converted = PixelLanes::Convert(pixel);
+        StoreLanes(value, PixelLanes::Convert(pixel));
+    }
+
+    static void StoreLanes(PixelValue& value, const lanes::Doubles4& converted) noexcept {
         if constexpr (kLanesInIdOrder) {
             constexpr std::size_t kFirst = ChannelIndex(std::tuple_element_t<0, std::tuple<Cs...>>::kChannel);
             constexpr std::size_t kCount = sizeof...(Cs);
@@ -296,6 +323,22 @@ private:
     static constexpr bool kStoresLanes =
         kUnpacksLanes && std::ranges::all_of(kPackedBits, [](std::uint8_t bits) { return bits == 0xFF; }) &&
         requires(std::uint8_t* pixel, const lanes::Doubles4& values) { PixelLanes::Store(pixel, values); };
+
+    // Fields of one word that widen to halves (the small unsigned floats)
+    // unpack as halves together, one per lane in field order. Their Pack
+    // stays per field: its scalar rule costs less than the lanes.
+    static constexpr bool kHasPackedHalves = kUnpacksWithF16C && !kUnpacksLanes;
+    static void UnpackPackedHalves(PixelValue& value, const std::uint8_t* pixel) noexcept {
+        const std::uint64_t word = LoadWord(pixel);
+        const lanes::Int4 halves = {static_cast<std::int32_t>(Cs::Decode((word >> Cs::kOffset) & Cs::Bits::kMask))...};
+        StoreFieldLanes(value, lanes::ToDoubles(lanes::HalvesToFloats(halves)));
+    }
+
+    // Lane n holds the value of the n-th field in bit order.
+    static void StoreFieldLanes(PixelValue& value, const lanes::Doubles4& converted) noexcept {
+        std::size_t lane = 0;
+        ((value.values[ChannelIndex(Cs::kChannel)] = converted[lane++]), ...);
+    }
 
     static lanes::Doubles4 LaneValues(const PixelValue& value) noexcept {
         const lanes::Doubles4 values = {{value.values[ChannelAtLane(0)], value.values[ChannelAtLane(1)]},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <bit>
 #include <cstddef>
@@ -49,6 +50,14 @@ inline Float4 HalvesToFloats(Int4 halves) noexcept {
     const Int4 special = 0x7F800000 | ((magnitude & 0x3FF) << 13);
     const Int4 isSpecial = magnitude >= 0x7C00;
     return std::bit_cast<Float4>(sign | (special & isSpecial) | (finite & ~isSpecial));
+}
+
+// The singles of the four binary16 patterns of a 64-bit word (the first in
+// its low bits), by the processor's conversion: what HalvesToFloats gives,
+// except that a signalling NaN comes quiet, as widening to double makes it
+// anyway. Only for processors with F16C.
+[[gnu::target("f16c")]] inline Float4 PackedHalvesToFloats(std::uint64_t halves) noexcept {
+    return _mm_cvtph_ps(_mm_cvtsi64_si128(static_cast<long long>(halves)));
 }
 
 // Four binary16 patterns (in the low half of each lane) of four singles, as

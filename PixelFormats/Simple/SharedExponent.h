@@ -123,14 +123,11 @@ struct SharedExponentLayout {
     };
 
 private:
-    using Red = BitField<RedOffset, 9>;
-    using Green = BitField<GreenOffset, 9>;
-    using Blue = BitField<BlueOffset, 9>;
-    using Exponent = BitField<ExponentOffset, 5>;
-
+    // One load of the whole pixel, not one per field.
     static SharedExponentCode Decode(const std::uint8_t* pixel) noexcept {
-        const auto field = [pixel]<class Bits>(Bits) { return static_cast<unsigned>(Bits::Load(pixel)); };
-        return {field(Exponent{}), field(Red{}), field(Green{}), field(Blue{})};
+        const auto word = static_cast<std::uint32_t>(LoadLittleEndian<4>(pixel));
+        return {(word >> ExponentOffset) & 0x1Fu, (word >> RedOffset) & 0x1FFu, (word >> GreenOffset) & 0x1FFu,
+                (word >> BlueOffset) & 0x1FFu};
     }
 };
 

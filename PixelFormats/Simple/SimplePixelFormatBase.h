@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -28,11 +30,23 @@ public:
     // Layouts whose pixels read or store differently (the pixel pairs) derive
     // from these streams and replace Unpack or Pack.
     class InputPixelStream : public InputPixelStreamBase<P> {
+        using Base = InputPixelStreamBase<P>;
+
     public:
-        using InputPixelStreamBase<P>::InputPixelStreamBase;
+        InputPixelStream(const IPixelFormatInternal* format, const PlaneDesc& plane) : Base(format, plane) { StartRun(); }
 
         const PixelValue* Read() override {
             return ReadWith([this](PixelValue& value, const std::uint8_t* bytes) { Unpack(value, bytes); });
+        }
+
+        void Seek(const PixelPosition& position) override {
+            Base::Seek(position);
+            StartRun();
+        }
+
+        void Rewind() override {
+            Base::Rewind();
+            StartRun();
         }
 
         // Converts the P at `bytes` into the entries of P's channels.
@@ -41,11 +55,52 @@ public:
     protected:
         template <class UnpackPixel>
         const PixelValue* ReadWith(UnpackPixel unpack) {
-            if (!this->IsAtEnd()) [[likely]]
+            if (this->m_offset < m_runEnd) [[likely]] {
+                unpack(this->m_value, this->CurrentBytes());
+                return StepInRun();
+            }
+            return ReadAtRunEnd(unpack);
+        }
+
+        // Apart, so that the step inside a run saves and restores no registers.
+        template <class UnpackPixel>
+        [[gnu::noinline]] const PixelValue* ReadAtRunEnd(UnpackPixel unpack) {
+            if (!this->IsAtEnd())
                 unpack(this->m_value, this->CurrentBytes());
             else
                 this->ClearValues();
-            return this->StampAndAdvance();
+            const PixelValue* const value = this->StampAndAdvance();
+            StartRun();
+            return value;
+        }
+
+        // Inside the run neither the end of the bytes nor the end of the row
+        // is near, so the step needs no checks.
+        const PixelValue* StepInRun() {
+            const std::int64_t x = this->m_position.x;
+            this->m_value.x = x;
+            // As in StampAndAdvance: no 16-byte load of the position that
+            // the last Read stored half of.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            this->m_value.y = this->m_position.y;
+            this->m_offset += kBytesPerPixel;
+            this->m_position.x = x + 1;
+            return &this->m_value;
+        }
+
+        std::uint64_t m_runEnd = 0;  // offsets below this one are in the run
+
+    private:
+        // The run from the current pixel: it holds the pixels that lie wholly
+        // in the bytes and are followed by another in their row (the last
+        // one of a row takes the full step, to the next row). Offsets and x
+        // grow together inside it, so one compare of the offset decides.
+        void StartRun() {
+            m_runEnd = 0;
+            if (this->IsAtEnd() || !this->IsInside(this->m_position)) return;
+            const auto following = static_cast<std::uint64_t>(this->SignedWidth() - 1 - this->m_position.x);
+            m_runEnd = std::min(this->m_elementLimit,
+                                SaturatingAdd(this->m_offset, SaturatingMultiply(following, kBytesPerPixel)));
         }
     };
 
@@ -55,6 +110,20 @@ public:
         using InputPixelStream::InputPixelStream;
 
         const PixelValue* Read() override { return this->ReadWith([](PixelValue& value, const std::uint8_t* bytes) { Layout::Unpack(value, bytes); }); }
+    };
+
+    // The stream of a layout of halves on a processor with F16C.
+    class F16CLayoutInputPixelStream final : public InputPixelStream {
+    public:
+        using InputPixelStream::InputPixelStream;
+
+        [[gnu::target("f16c")]] const PixelValue* Read() override {
+            if (this->m_offset < this->m_runEnd) [[likely]] {
+                Layout::UnpackWithF16C(this->m_value, this->CurrentBytes());
+                return this->StepInRun();
+            }
+            return this->ReadAtRunEnd([](PixelValue& value, const std::uint8_t* bytes) { Layout::Unpack(value, bytes); });
+        }
     };
 
     class OutputPixelStream : public OutputPixelStreamBase<P> {
@@ -101,6 +170,10 @@ public:
     const std::type_info& GetPixelType() const override { return typeid(P); }
 
     InputPixelStreamPtr CreatePlaneInputStream(const PlaneDesc& plane) const override {
+        if constexpr (requires { requires Layout::kUnpacksWithF16C; }) {
+            static const bool hasF16C = __builtin_cpu_supports("f16c");
+            if (hasF16C) return std::make_unique<F16CLayoutInputPixelStream>(this, plane);
+        }
         return std::make_unique<LayoutInputPixelStream>(this, plane);
     }
 

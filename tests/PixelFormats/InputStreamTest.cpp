@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "PixelFormats/Core/PixelFormat.h"
@@ -111,6 +113,96 @@ INSTANTIATE_TEST_SUITE_P(
                    true, {0, 2}},
         CursorCase{"lessThanOnePixel", 1, 1, 0, 3, false, {}, {Zero(0, 0)}, true, {0, 1}}),
     [](const auto& info) { return info.param.label; });
+
+// The cursor rules as a plain model over R32_UINT: the walk reads a pixel's
+// bytes while it stays on them; a Seek outside the plane leaves them until
+// the walk changes row.
+class CursorModel {
+public:
+    CursorModel(std::uint64_t width, std::uint64_t height, std::uint64_t pitch, std::uint64_t bytes)
+        : m_width(static_cast<std::int64_t>(width)), m_height(static_cast<std::int64_t>(height)), m_pitch(pitch),
+          m_bytes(std::min(bytes, height * pitch)) {}
+
+    bool Stored() const {
+        return m_onBytes && static_cast<std::uint64_t>(m_y) * m_pitch + static_cast<std::uint64_t>(m_x) * 4 + 4 <= m_bytes;
+    }
+    std::uint64_t Offset() const { return static_cast<std::uint64_t>(m_y) * m_pitch + static_cast<std::uint64_t>(m_x) * 4; }
+    PixelPosition Position() const { return {m_x, m_y}; }
+
+    void Seek(PixelPosition p) {
+        m_x = p.x;
+        m_y = p.y;
+        m_onBytes = p.x >= 0 && p.x < m_width && p.y >= 0 && p.y < m_height;
+    }
+    void Rewind() {
+        m_x = m_y = 0;
+        m_onBytes = true;
+    }
+    void Advance() {
+        if (m_x + 1 < m_width) {
+            ++m_x;
+            return;
+        }
+        m_x = 0;
+        ++m_y;
+        m_onBytes = m_y >= 0 && m_y < m_height;
+    }
+
+private:
+    std::int64_t m_width;
+    std::int64_t m_height;
+    std::uint64_t m_pitch;
+    std::uint64_t m_bytes;
+    std::int64_t m_x = 0;
+    std::int64_t m_y = 0;
+    bool m_onBytes = true;
+};
+
+// Long walks of reads with Seeks and Rewinds anywhere (row ends, outside,
+// mid-row) over pitches with gaps and overlaps and ranges that end inside a
+// row: every read, position and end test is the model's.
+TEST(InputStreamTest, WalksWithSeeksAndRewindsFollowTheCursorModel) {
+    std::mt19937 random(16);
+    for (const std::uint64_t width : {0u, 1u, 2u, 5u}) {
+        for (const std::uint64_t height : {0u, 1u, 3u}) {
+            for (const std::uint64_t givenPitch : {std::uint64_t{0}, 4 * width, 4 * width + 8, std::uint64_t{8}}) {
+                const std::uint64_t pitch = givenPitch != 0 ? givenPitch : 4 * width;
+                for (const std::int64_t extra : {0, -1, -5, 8}) {
+                    const std::int64_t covered = static_cast<std::int64_t>(height * pitch);
+                    const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, covered + extra));
+                    const PlaneDesc plane = MakePlane(OffsetMarkedBytes(bytes), width, height, givenPitch);
+                    const InputPixelStreamPtr stream = PixelFormat::R32_UINT->CreatePlaneInputStream(plane);
+                    CursorModel model(width, height, pitch, bytes);
+                    const auto coordinate = [&random](std::uint64_t size) {
+                        return std::uniform_int_distribution<std::int64_t>(-2, static_cast<std::int64_t>(size) + 1)(random);
+                    };
+                    for (int step = 0; step < 200; ++step) {
+                        SCOPED_TRACE(::testing::Message() << width << "x" << height << " pitch " << givenPitch << " bytes "
+                                                          << bytes << " step " << step);
+                        const unsigned operation = random() % 16;
+                        if (operation == 0) {
+                            stream->Rewind();
+                            model.Rewind();
+                        } else if (operation < 4) {
+                            const PixelPosition to{coordinate(width), coordinate(height)};
+                            stream->Seek(to);
+                            model.Seek(to);
+                        } else {
+                            const PixelValue* value = stream->Read();
+                            ASSERT_EQ(value->x, model.Position().x);
+                            ASSERT_EQ(value->y, model.Position().y);
+                            ASSERT_EQ(value->values[1], model.Stored() ? static_cast<double>(model.Offset()) : 0.0);
+                            model.Advance();
+                        }
+                        ASSERT_EQ(stream->IsAtEnd(), !model.Stored());
+                        ASSERT_EQ(stream->GetPosition().x, model.Position().x);
+                        ASSERT_EQ(stream->GetPosition().y, model.Position().y);
+                    }
+                }
+            }
+        }
+    }
+}
 
 TEST(InputStreamTest, RewindLeavesTheEnd) {
     const PlaneDesc plane = MakePlane(OffsetMarkedBytes(16), 2, 2, 0);

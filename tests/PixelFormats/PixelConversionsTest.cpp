@@ -233,6 +233,35 @@ TEST(PixelConversionsTest, EveryHalfOfAFourHalfPixelUnpacksAsTheTablesGiveIt) {
     }
 }
 
+// The processor's half conversion, which the streams take where it exists,
+// gives every bit of the portable Unpack: every pattern in every lane of four
+// halves, every code of each packed small float.
+template <class P>
+void ExpectUnpackWithF16CAsPortable(std::uint64_t word) {
+    std::uint8_t bytes[sizeof(P)] = {};
+    std::memcpy(bytes, &word, sizeof(P));
+    PixelValue portable;
+    PixelValue processor;
+    P::Layout::Unpack(portable, bytes);
+    P::Layout::UnpackWithF16C(processor, bytes);
+    for (std::size_t id = 0; id < kChannelCount; ++id)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(processor.values[id]), std::bit_cast<std::uint64_t>(portable.values[id]))
+            << std::hex << word << " channel " << id;
+}
+
+TEST(PixelConversionsTest, UnpackWithF16CGivesThePortableBits) {
+    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C";
+    for (std::uint64_t h = 0; h < 65536; ++h) {
+        const std::uint64_t rotated = h | (h + 1) % 65536 << 16 | (h + 2) % 65536 << 32 | (h + 3) % 65536 << 48;
+        ExpectUnpackWithF16CAsPortable<R16G16B16A16FloatPixel>(rotated);
+        ExpectUnpackWithF16CAsPortable<R16G16FloatPixel>(rotated);
+    }
+    for (std::uint64_t code = 0; code < 2048; ++code) {
+        ExpectUnpackWithF16CAsPortable<R11G11B10FloatPixel>(code | (2047 - code) << 11 | (code % 1024) << 22);
+        ExpectUnpackWithF16CAsPortable<R11G11B10FloatPixel>(code << 11 | (1023 - code % 1024) << 22);
+    }
+}
+
 // The published rule written out: round to the nearest single, then drop the
 // mantissa bits below the half's precision.
 std::uint16_t ReferenceHalf(double value) {
