@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cpuid.h>
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -56,6 +57,13 @@ inline Float4 HalvesToFloats(Int4 halves) noexcept {
 // its low bits), by the processor's conversion: what HalvesToFloats gives,
 // except that a signalling NaN comes quiet, as widening to double makes it
 // anyway. Only for processors with F16C.
+// Whether the processor has F16C, with the AVX state its instructions use
+// enabled by the system.
+inline bool ProcessorHasF16C() noexcept {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __builtin_cpu_supports("avx") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
+
 [[gnu::target("f16c")]] inline Float4 PackedHalvesToFloats(std::uint64_t halves) noexcept {
     return _mm_cvtph_ps(_mm_cvtsi64_si128(static_cast<long long>(halves)));
 }

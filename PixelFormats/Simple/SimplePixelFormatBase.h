@@ -13,6 +13,7 @@
 #include "PixelFormats/Core/InputPixelStreamBase.h"
 #include "PixelFormats/Core/OutputPixelStreamBase.h"
 #include "PixelFormats/Core/SinglePlanePixelFormat.h"
+#include "PixelFormats/Simple/PixelLanes.h"
 #include "PixelFormats/Simple/PlaneWalk.h"
 #include "PixelFormats/Simple/TestPattern.h"
 
@@ -171,7 +172,7 @@ public:
 
     InputPixelStreamPtr CreatePlaneInputStream(const PlaneDesc& plane) const override {
         if constexpr (requires { requires Layout::kUnpacksWithF16C; }) {
-            static const bool hasF16C = __builtin_cpu_supports("f16c");
+            static const bool hasF16C = lanes::ProcessorHasF16C();
             if (hasF16C) return std::make_unique<F16CLayoutInputPixelStream>(this, plane);
         }
         return std::make_unique<LayoutInputPixelStream>(this, plane);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PixelFormats/Core/PixelFormat.h"
+#include "PixelFormats/Simple/PixelLanes.h"
 #include "PixelFormats/Simple/PixelStructs.h"
 #include "PlaneFixtures.h"
 #include "StructCatalogue.h"
@@ -250,7 +251,7 @@ void ExpectUnpackWithF16CAsPortable(std::uint64_t word) {
 }
 
 TEST(PixelConversionsTest, UnpackWithF16CGivesThePortableBits) {
-    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C";
+    if (!lanes::ProcessorHasF16C()) GTEST_SKIP() << "no F16C";
     for (std::uint64_t h = 0; h < 65536; ++h) {
         const std::uint64_t rotated = h | (h + 1) % 65536 << 16 | (h + 2) % 65536 << 32 | (h + 3) % 65536 << 48;
         ExpectUnpackWithF16CAsPortable<R16G16B16A16FloatPixel>(rotated);
