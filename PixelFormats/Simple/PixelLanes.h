@@ -53,10 +53,6 @@ inline Float4 HalvesToFloats(Int4 halves) noexcept {
     return std::bit_cast<Float4>(sign | (special & isSpecial) | (finite & ~isSpecial));
 }
 
-// The singles of the four binary16 patterns of a 64-bit word (the first in
-// its low bits), by the processor's conversion: what HalvesToFloats gives,
-// except that a signalling NaN comes quiet, as widening to double makes it
-// anyway. Only for processors with F16C.
 // Whether the processor has F16C, with the AVX state its instructions use
 // enabled by the system.
 inline bool ProcessorHasF16C() noexcept {
@@ -64,6 +60,10 @@ inline bool ProcessorHasF16C() noexcept {
     return __builtin_cpu_supports("avx") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
 }
 
+// The singles of the four binary16 patterns of a 64-bit word (the first in
+// its low bits), by the processor's conversion: what HalvesToFloats gives,
+// except that a signalling NaN comes quiet, as widening to double makes it
+// anyway. Only for processors with F16C.
 [[gnu::target("f16c")]] inline Float4 PackedHalvesToFloats(std::uint64_t halves) noexcept {
     return _mm_cvtph_ps(_mm_cvtsi64_si128(static_cast<long long>(halves)));
 }
