@@ -39,6 +39,7 @@ public:
     }
 
     class InputPixelStream;
+    class AvxInputPixelStream;
 
     bool IsWritable() const override { return false; }
     std::uint64_t GetChannelMask() const override { return B::kChannels.mask; }
@@ -57,6 +58,10 @@ public:
     const std::type_info& GetPixelType() const override { return typeid(B); }
 
     InputPixelStreamPtr CreatePlaneInputStream(const PlaneDesc& plane) const override {
+        if constexpr (kReadsWithAvx<B>) {
+            static const bool hasAvx = ProcessorHasAvx();
+            if (hasAvx) return std::make_unique<AvxInputPixelStream>(this, plane);
+        }
         return std::make_unique<InputPixelStream>(this, plane);
     }
 
@@ -89,7 +94,7 @@ private:
 // block whose bytes are not all in the data, the stream is at its end: Read
 // answers zeros at (-1, -1) and moves no more.
 template <BlockStruct B>
-class BlockCompressedPixelFormatBase<B>::InputPixelStream final : public InputPixelStreamBase<PixelBlock> {
+class BlockCompressedPixelFormatBase<B>::InputPixelStream : public InputPixelStreamBase<PixelBlock> {
     using Base = InputPixelStreamBase<PixelBlock>;
 
 public:
@@ -105,10 +110,9 @@ public:
     const PixelValue* Read() override {
         // Most texels are followed by the next one in the order: one compare,
         // and the end, the edges and the next block kept out of line.
-        if (m_texel < m_lastQuickTexel) [[likely]] {
-            ReadCurrentTexel();
-            ++m_texel;
-            return &this->m_value;
+        if (OnQuickTexel()) [[likely]] {
+            B::ReadTexel(m_block, m_texel, this->m_value.values);
+            return StampAndStep();
         }
         return ReadAndWalkOn();
     }
@@ -189,6 +193,33 @@ public:
             // The walk ends at the first block whose bytes are not in the data.
             if (inRow < columns) return;
         }
+    }
+
+protected:
+    // The current texel is followed by the next one in the walk's order.
+    bool OnQuickTexel() const { return m_texel < m_lastQuickTexel; }
+    const typename B::DecodedBlock& Block() const { return m_block; }
+    std::uint32_t Texel() const { return m_texel; }
+
+    // After the quick texel's values: its position, and the step to the next texel.
+    const PixelValue* StampAndStep() {
+        StampPosition();
+        ++m_texel;
+        return &this->m_value;
+    }
+
+    // Read off the quick path: the end, the edges and the next block.
+    [[gnu::noinline]] const PixelValue* ReadAndWalkOn() {
+        if (this->IsAtEnd()) {
+            this->ClearValues();
+            this->m_value.x = -1;
+            this->m_value.y = -1;
+            return &this->m_value;
+        }
+        B::ReadTexel(m_block, m_texel, this->m_value.values);
+        StampPosition();
+        Advance();
+        return &this->m_value;
     }
 
 private:
@@ -292,23 +323,10 @@ private:
         DecodeBlock<B>(m_context, m_block, BlockBytes<kBlockBytes>(this->CurrentBytes(), kBlockBytes), ahead);
     }
 
-    void ReadCurrentTexel() {
-        B::ReadTexel(m_block, m_texel, this->m_value.values);
+    void StampPosition() {
         const PixelPosition at = TexelPosition(m_texel);
         this->m_value.x = at.x;
         this->m_value.y = at.y;
-    }
-
-    [[gnu::noinline]] const PixelValue* ReadAndWalkOn() {
-        if (this->IsAtEnd()) {
-            this->ClearValues();
-            this->m_value.x = -1;
-            this->m_value.y = -1;
-            return &this->m_value;
-        }
-        ReadCurrentTexel();
-        Advance();
-        return &this->m_value;
     }
 
     // Texel 0 of the current block. A block whose origin lies outside the
@@ -385,6 +403,22 @@ private:
     // after them should cost one block's decode, not a run's.
     bool m_walkDecodesAhead = true;
     [[no_unique_address]] DecoderContextOf<B> m_context;
+};
+
+// The block input stream of a block struct with ReadTexelWithAvx, for
+// processors with AVX: its quick path is compiled for them.
+template <BlockStruct B>
+class BlockCompressedPixelFormatBase<B>::AvxInputPixelStream final : public InputPixelStream {
+public:
+    using InputPixelStream::InputPixelStream;
+
+    [[gnu::target("avx")]] const PixelValue* Read() override {
+        if (this->OnQuickTexel()) [[likely]] {
+            B::ReadTexelWithAvx(this->Block(), this->Texel(), this->m_value.values);
+            return this->StampAndStep();
+        }
+        return this->ReadAndWalkOn();
+    }
 };
 
 template <BlockStruct B>

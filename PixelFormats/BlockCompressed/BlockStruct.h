@@ -157,6 +157,9 @@ using DecoderContextOf = typename detail::DecoderContextOf<B>::type;
 //     bytes, texels)  straight into every texel's values, texels[t] receiving
 //                     what ReadTexel writes for t after Decode, and nothing
 //                     else; for callers that want the whole block at once.
+//   ReadTexelWith-    optional: ReadTexel compiled for processors with AVX
+//     Avx(decoded,    ([[gnu::target("avx")]]), writing the same bits; streams
+//     t, values)      read through it where the processor has AVX.
 //   DecoderContext    optional: state a stream owns for its whole life and lends
 //                     to every Decode (a decoder context leased from a pool);
 //                     default constructible, one per stream.
@@ -199,6 +202,20 @@ inline constexpr bool kDecodesAhead =
              BlockBytes<sizeof(typename B::PixelBlock)> bytes, BlocksAhead ahead) {
         B::Decode(context, decoded, bytes, ahead);
     };
+
+// True when B reads texels through AVX too.
+template <class B>
+inline constexpr bool kReadsWithAvx =
+    requires(const typename B::DecodedBlock& decoded, std::uint32_t t, ChannelValues& values) {
+        { B::ReadTexelWithAvx(decoded, t, values) } noexcept;
+    };
+
+// Whether the processor has AVX, with the state its instructions use enabled
+// by the system.
+inline bool ProcessorHasAvx() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
 
 // Decodes the stored bytes through B's decoder, with the stream's context when
 // B has one, and the blocks ahead when B takes them.

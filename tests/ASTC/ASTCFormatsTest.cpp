@@ -12,11 +12,14 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ASTCTestImages.h"
 #include "PixelFormats/BlockCompressed/ASTCBlockDecoder.h"
+#include "PixelFormats/BlockCompressed/ASTCBlocks.h"
 #include "PixelFormats/BlockCompressed/ASTCContextPool.h"
+#include "PixelFormats/BlockCompressed/BlockCompressedPixelFormatBase.h"
 #include "PixelFormats/Core/PixelFormatRegistry.h"
 #include "tests/PixelFormats/PlaneFixtures.h"
 
@@ -121,29 +124,39 @@ bool SameFloat(double value, float expected) {
     return std::bit_cast<std::uint32_t>(static_cast<float>(value)) == std::bit_cast<std::uint32_t>(expected);
 }
 
-// Every texel of the plane is reported once, with the whole-image decode's
-// floats widened to doubles; no other channel is written.
+// The texel's values are the whole-image decode's floats widened to
+// doubles; no other channel is written.
+void ExpectTexelOfWholeImage(const PixelValue& value, const ASTCTestImage& image) {
+    ASSERT_TRUE(value.x >= 0 && value.x < image.width && value.y >= 0 && value.y < image.height);
+    const auto x = static_cast<unsigned>(value.x);
+    const auto y = static_cast<unsigned>(value.y);
+    for (unsigned c = 0; c < 4; ++c)
+        ASSERT_TRUE(SameFloat(value.values[c + 1], image.DecodedTexel(x, y)[c]))
+            << "(" << x << ", " << y << ") channel " << c << ": " << value.values[c + 1]
+            << " != " << image.DecodedTexel(x, y)[c];
+    ASSERT_EQ(value.values[0], 0.0);
+    for (std::size_t c = 5; c < Tolk::kChannelCount; ++c) ASSERT_EQ(value.values[c], 0.0);
+}
+
+// Every texel of the plane is reported once, as the whole-image decode has it.
+void ExpectStreamMatchesWholeImage(Tolk::IInputPixelStream& stream, const ASTCTestImage& image) {
+    std::vector<bool> seen(std::size_t{image.width} * image.height);
+    std::size_t reported = 0;
+    while (!stream.IsAtEnd()) {
+        const PixelValue* value = stream.Read();
+        ASSERT_NO_FATAL_FAILURE(ExpectTexelOfWholeImage(*value, image));
+        const std::size_t at = static_cast<std::size_t>(value->y) * image.width + static_cast<std::size_t>(value->x);
+        ASSERT_FALSE(seen[at]) << value->x << "," << value->y;
+        seen[at] = true;
+        ++reported;
+    }
+    EXPECT_EQ(reported, seen.size());
+}
+
 void ExpectStreamMatchesWholeImage(const PixelFormat& format, const ASTCTestImage& image) {
     const InputPixelStreamPtr stream =
         format.CreatePlaneInputStream(MakePlane(ExactBytes(image.blocks), image.width, image.height, 0));
-    std::vector<bool> seen(std::size_t{image.width} * image.height);
-    std::size_t reported = 0;
-    while (!stream->IsAtEnd()) {
-        const PixelValue* value = stream->Read();
-        ASSERT_TRUE(value->x >= 0 && value->x < image.width && value->y >= 0 && value->y < image.height);
-        const auto x = static_cast<unsigned>(value->x);
-        const auto y = static_cast<unsigned>(value->y);
-        ASSERT_FALSE(seen[std::size_t{y} * image.width + x]) << x << "," << y;
-        seen[std::size_t{y} * image.width + x] = true;
-        ++reported;
-        for (unsigned c = 0; c < 4; ++c)
-            ASSERT_TRUE(SameFloat(value->values[c + 1], image.DecodedTexel(x, y)[c]))
-                << "(" << x << ", " << y << ") channel " << c << ": " << value->values[c + 1]
-                << " != " << image.DecodedTexel(x, y)[c];
-        ASSERT_EQ(value->values[0], 0.0);
-        for (std::size_t c = 5; c < Tolk::kChannelCount; ++c) ASSERT_EQ(value->values[c], 0.0);
-    }
-    EXPECT_EQ(reported, seen.size());
+    ExpectStreamMatchesWholeImage(*stream, image);
 }
 
 TEST(ASTCFormats, StreamsReadExactlyTheWholeImageDecode) {
@@ -158,6 +171,44 @@ TEST(ASTCFormats, StreamsReadExactlyTheWholeImageDecode) {
             ExpectStreamMatchesWholeImage(Format(row, i % 4), image);
         }
     }
+}
+
+// Both forms of a footprint's stream, made directly: the one every x86-64
+// processor runs and, where the processor has AVX, the one compiled for it,
+// which is then the one the format makes. Each reads the whole-image decode
+// bit for bit, walked to the end (partial blocks at the right and the
+// bottom) and after Seeks followed by short reads.
+template <std::uint32_t W, std::uint32_t H>
+void ExpectBothStreamFormsMatchWholeImage() {
+    using Base = Tolk::BlockCompressedPixelFormatBase<Tolk::ASTC_block<W, H>>;
+    SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+    const auto& format = dynamic_cast<const Tolk::IPixelFormatInternal&>(Format(RowOf(W, H), 2));
+    const ASTCTestImage image = Tolk::Testing::MakeASTCTestImage({W, H}, 3 * W + 2, 2 * H + 1, ASTCContent::HDR);
+    const Tolk::PlaneDesc plane = MakePlane(ExactBytes(image.blocks), image.width, image.height, 0);
+    std::vector<InputPixelStreamPtr> forms;
+    forms.push_back(std::make_unique<typename Base::InputPixelStream>(&format, plane));
+    const bool hasAvx = Tolk::ProcessorHasAvx();
+    if (hasAvx) forms.push_back(std::make_unique<typename Base::AvxInputPixelStream>(&format, plane));
+    const InputPixelStreamPtr made = format.CreatePlaneInputStream(plane);
+    EXPECT_EQ(typeid(*made) == typeid(typename Base::AvxInputPixelStream), hasAvx);
+    for (const InputPixelStreamPtr& stream : forms) {
+        ASSERT_NO_FATAL_FAILURE(ExpectStreamMatchesWholeImage(*stream, image));
+        std::mt19937 random(3);
+        for (int seek = 0; seek < 40; ++seek) {
+            stream->Seek({static_cast<std::int64_t>(random() % image.width),
+                          static_cast<std::int64_t>(random() % image.height)});
+            for (std::uint32_t read = random() % (2 * W * H); read > 0 && !stream->IsAtEnd(); --read)
+                ASSERT_NO_FATAL_FAILURE(ExpectTexelOfWholeImage(*stream->Read(), image));
+        }
+    }
+}
+
+TEST(ASTCFormats, BothStreamFormsReadExactlyTheWholeImageDecode) {
+    ExpectBothStreamFormsMatchWholeImage<4, 4>();
+    ExpectBothStreamFormsMatchWholeImage<6, 5>();
+    ExpectBothStreamFormsMatchWholeImage<8, 8>();
+    ExpectBothStreamFormsMatchWholeImage<10, 6>();
+    ExpectBothStreamFormsMatchWholeImage<12, 12>();
 }
 
 TEST(ASTCFormats, SRGBFormatsReadLikeTheirUNORMTwins) {
