@@ -1,11 +1,11 @@
 #pragma once
 
-#include <algorithm>
+#include <emmintrin.h>
+
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "PixelFormats/Core/FormatCode.h"
 #include "PixelFormats/Core/PixelRecords.h"
@@ -38,24 +38,31 @@ inline constexpr double kLargestSharedExponentValue = 65408.0;  // 511 x 2^7
 // The published encoding: channels clamped to 0..65408 (NaN counts as 0),
 // the exponent chosen for the largest, mantissas rounded half up; a largest
 // mantissa that rounds to 512 moves to the next exponent.
-constexpr SharedExponentCode EncodeSharedExponent(double red, double green, double blue) noexcept {
-    const auto clamp = [](double v) { return v > 0.0 ? (v < kLargestSharedExponentValue ? v : kLargestSharedExponentValue) : 0.0; };
-    red = clamp(red);
-    green = clamp(green);
-    blue = clamp(blue);
-    const double largest = std::max({red, green, blue});
-    // max(-16, floor(log2 largest)) + 16; every largest from 2^-16 up is a normal double.
-    int exponent = 0;
-    if (largest >= detail::PowerOfTwo(-16))
-        exponent = static_cast<int>((std::bit_cast<std::uint64_t>(largest) >> 52) & 0x7FF) - 1023 + 16;
+inline SharedExponentCode EncodeSharedExponent(double red, double green, double blue) noexcept {
+    // maxpd keeps its second operand unless the first is greater, so NaN and
+    // -0.0 clamp to +0.0 as the rule has them. The second lane of the blue
+    // pair, unused for mantissas, holds the floor of the exponent: 2^-16.
+    const __m128d highest = _mm_set1_pd(kLargestSharedExponentValue);
+    const __m128d redGreen = _mm_min_pd(_mm_max_pd(_mm_set_pd(green, red), _mm_setzero_pd()), highest);
+    const __m128d blueFloor = _mm_min_pd(_mm_max_pd(_mm_set1_pd(blue), _mm_set_pd(0x1p-16, 0.0)), highest);
+    const __m128d pairs = _mm_max_pd(redGreen, blueFloor);
+    const __m128d largest = _mm_max_pd(pairs, _mm_shuffle_pd(pairs, pairs, 1));
+    // E = max(-16, floor(log2 largest)) + 16 for the largest rounded to 9
+    // bits half up: adding half a unit of the ninth bit carries into the
+    // exponent field exactly when the largest mantissa would round to 512.
+    // The scale 2^(24 - E) is 2^8 / 2^(E - 16), its exponent field that of
+    // 2^(2 x 1023 + 8) less the rounded largest's.
+    const __m128i roundedBits = _mm_add_epi64(_mm_castpd_si128(largest), _mm_set1_epi64x(std::int64_t{1} << 43));
+    const __m128i exponentBits = _mm_and_si128(roundedBits, _mm_set1_epi64x(0x7FF0000000000000));
+    const __m128d scale = _mm_castsi128_pd(_mm_sub_epi64(_mm_set1_epi64x(std::int64_t{2 * 1023 + 8} << 52), exponentBits));
     // Mantissas below 512.5 after scaling, so the truncation is in range.
-    const auto round = [](double scaled) { return static_cast<unsigned>(scaled + 0.5); };
-    double scale = detail::PowerOfTwo(24 - exponent);
-    if (round(largest * scale) == 512) {
-        ++exponent;
-        scale *= 0.5;
-    }
-    return {static_cast<unsigned>(exponent), round(red * scale), round(green * scale), round(blue * scale)};
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i redGreenCodes = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(redGreen, scale), half));
+    const __m128i blueCode = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(blueFloor, scale), half));
+    const auto exponent = static_cast<unsigned>((_mm_cvtsi128_si64(exponentBits) >> 52) - (1023 - 16));
+    return {exponent, static_cast<unsigned>(_mm_cvtsi128_si32(redGreenCodes)),
+            static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(redGreenCodes, 1))),
+            static_cast<unsigned>(_mm_cvtsi128_si32(blueCode))};
 }
 
 // The layout of a 4-byte shared-exponent pixel with its fields at the given

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -484,6 +485,58 @@ TEST(PixelConversionsTest, SharedExponentPackFollowsThePublishedEncoding) {
                 << s.name << " " << c.red << " " << c.green << " " << c.blue;
         }
     }
+}
+
+// The published encoding computed plainly, through the exact ilogb and
+// ldexp, as the reference of EncodeSharedExponent.
+SharedExponentCode ReferenceSharedExponent(double red, double green, double blue) {
+    const auto clamp = [](double v) { return v > 0.0 ? std::min(v, kLargestSharedExponentValue) : 0.0; };
+    const double channels[3] = {clamp(red), clamp(green), clamp(blue)};
+    const double largest = std::max({channels[0], channels[1], channels[2]});
+    int exponent = largest >= 0x1p-16 ? std::ilogb(largest) + 16 : 0;
+    const auto mantissa = [&exponent](double v) {
+        return static_cast<unsigned>(std::floor(std::ldexp(v, 24 - exponent) + 0.5));
+    };
+    if (mantissa(largest) == 512) ++exponent;
+    return {static_cast<unsigned>(exponent), mantissa(channels[0]), mantissa(channels[1]), mantissa(channels[2])};
+}
+
+void ExpectEncodingAsReference(double red, double green, double blue) {
+    const SharedExponentCode code = EncodeSharedExponent(red, green, blue);
+    const SharedExponentCode expected = ReferenceSharedExponent(red, green, blue);
+    ASSERT_TRUE(code.exponent == expected.exponent && code.red == expected.red && code.green == expected.green &&
+                code.blue == expected.blue)
+        << std::hexfloat << red << " " << green << " " << blue << ": " << code.exponent << " " << code.red << " "
+        << code.green << " " << code.blue << ", expected " << expected.exponent << " " << expected.red << " "
+        << expected.green << " " << expected.blue;
+}
+
+// Every exponent's edges (the largest mantissa rounding up to 512, the
+// powers of two, mantissa ties) and their neighbours, in each channel beside
+// the others; then random triples over the whole range and beyond.
+TEST(PixelConversionsTest, SharedExponentEncodingMatchesThePlainRuleAtEveryEdge) {
+    std::vector<double> edges = {0.0, -0.0, kNaN, -kNaN, kInf, -kInf, std::numeric_limits<double>::denorm_min(),
+                                 -std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                                 kLargestSharedExponentValue, 65504.0, 1e300, -1.0};
+    for (int exponent = 0; exponent < 32; ++exponent) {
+        for (const double mantissa : {511.5, 256.0, 255.5, 0.5, 1.5, 1.0}) {
+            const double edge = std::ldexp(mantissa, exponent - 24);
+            edges.insert(edges.end(), {edge, std::nextafter(edge, 0.0), std::nextafter(edge, kInf)});
+        }
+    }
+    std::mt19937_64 random(23);
+    const auto pick = [&] { return edges[random() % edges.size()]; };
+    for (const double edge : edges) {
+        for (int i = 0; i < 40; ++i) {
+            ExpectEncodingAsReference(edge, pick(), pick());
+            ExpectEncodingAsReference(pick(), edge, pick());
+            ExpectEncodingAsReference(pick(), pick(), edge);
+        }
+    }
+    std::uniform_real_distribution<double> mantissas(-2.0, 2.0);
+    std::uniform_int_distribution<int> exponents(-40, 18);
+    const auto any = [&] { return std::ldexp(mantissas(random), exponents(random)); };
+    for (int i = 0; i < 100000; ++i) ExpectEncodingAsReference(any(), any(), any());
 }
 
 TEST(PixelConversionsTest, EveryBiasedCodeDecodesAndComesBack) {
