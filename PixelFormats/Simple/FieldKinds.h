@@ -241,12 +241,8 @@ struct Uint64Field : FieldBase<Uint64Field<C, Offset>, C, Offset, 64> {
     static Stored Decode(std::uint64_t bits) noexcept { return bits; }
     static std::uint64_t EncodeStored(Stored stored) noexcept { return stored; }
     static double ToDouble(Stored stored) noexcept { return static_cast<double>(stored); }
-    // From 2^63 up to below 2^64 the value is in range of the unsigned cast;
-    // anything else takes the signed truncation's bits (-1.0 stores 2^64 - 1,
-    // NaN and values out of range 2^63).
     static std::uint64_t Encode(double value) noexcept {
-        return value >= 0x1p63 && value < 0x1p64 ? static_cast<std::uint64_t>(value)
-                                                 : static_cast<std::uint64_t>(TruncateToInt64(value));
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(TruncateToUint64Bits(_mm_set_sd(value))));
     }
 };
 

@@ -207,4 +207,23 @@ struct PixelLanes<FloatOrder<float>, Bytes> {
     }
 };
 
+// Unsigned 64-bit fields, two to a vector: nearest doubles, and back by
+// Pack's rule (TruncateToUint64Bits).
+template <std::size_t Bytes>
+    requires(Bytes == 16 || Bytes == 24 || Bytes == 32)
+struct PixelLanes<IntegerOrder<std::uint64_t>, Bytes> {
+    static constexpr bool kConverts = true;
+    static constexpr bool kPacks = false;
+    static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
+        __m128i high = _mm_setzero_si128();
+        std::memcpy(&high, pixel + 16, Bytes - 16);
+        return {Uint64sToDoubles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel))), Uint64sToDoubles(high)};
+    }
+    static void Store(std::uint8_t* pixel, const Doubles4& values) noexcept {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), TruncateToUint64Bits(values.low));
+        const __m128i high = TruncateToUint64Bits(values.high);
+        std::memcpy(pixel + 16, &high, Bytes - 16);
+    }
+};
+
 }  // namespace Tolk::lanes

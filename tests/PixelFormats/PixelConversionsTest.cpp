@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -100,6 +101,73 @@ TEST(PixelConversionsTest, IntegerPackTruncatesThroughTheIntermediateAndKeepsLow
         const Testing::StructSpec& spec = SpecOf(c.structName);
         const std::vector<std::uint8_t> pixel = WriteOne(*spec.format, RedValue(c.value), std::vector<std::uint8_t>(spec.bytes, 0));
         EXPECT_EQ(FieldBits(pixel, c.offset, c.width), c.stored) << c.structName << " " << c.value;
+    }
+}
+
+struct StoredBitsCase {
+    double value;
+    std::uint64_t stored;
+};
+
+// Neighbours of the 64-bit unsigned wrap cases, written through every
+// layout of such fields: one field alone and two to four, which convert two
+// to a vector. Each case visits every lane.
+TEST(PixelConversionsTest, EveryLaneOfUint64FieldsPacksByTheWrapRules) {
+    const std::uint64_t i64Min = std::uint64_t{1} << 63;
+    const double denormal = std::numeric_limits<double>::denorm_min();
+    const StoredBitsCase cases[] = {
+        {std::nextafter(0x1p63, 0.0), 0x7FFFFFFFFFFFFC00u}, {0x1p63, i64Min},
+        {std::nextafter(0x1p63, kInf), 0x8000000000000800u},
+        {std::nextafter(0x1p64, 0.0), 0xFFFFFFFFFFFFF800u}, {0x1p64, i64Min},
+        {std::nextafter(0x1p64, kInf), i64Min}, {-0.0, 0}, {denormal, 0},
+        {-denormal, 0}, {-0.5, 0}, {-2.5, 0xFFFFFFFFFFFFFFFEu},
+        {4294967296.75, 4294967296u}, {-0x1p63, i64Min},
+        {std::nextafter(-0x1p63, 0.0), 0x8000000000000400u},
+        {std::nextafter(-0x1p63, -kInf), i64Min}, {kNaN, i64Min}, {-kNaN, i64Min},
+        {kInf, i64Min}, {-kInf, i64Min},
+    };
+    constexpr std::size_t kCases = std::size(cases);
+    for (const char* name : {"R64UintPixel", "R64G64UintPixel", "R64G64B64UintPixel", "R64G64B64A64UintPixel"}) {
+        const Testing::StructSpec& spec = SpecOf(name);
+        const std::size_t fields = spec.bytes / 8;
+        for (std::size_t first = 0; first < kCases; ++first) {
+            PixelValue value;
+            for (std::size_t f = 0; f < fields; ++f) value.values[f + 1] = cases[(first + f) % kCases].value;
+            const std::vector<std::uint8_t> pixel = WriteOne(*spec.format, value, std::vector<std::uint8_t>(spec.bytes, 0xA5));
+            for (std::size_t f = 0; f < fields; ++f) {
+                const StoredBitsCase& c = cases[(first + f) % kCases];
+                EXPECT_EQ(FieldBits(pixel, static_cast<unsigned>(64 * f), 64), c.stored) << name << " field " << f << " " << c.value;
+            }
+        }
+    }
+}
+
+// Every lane of the same layouts reads the double nearest to its field
+// (ties to even), as the conversion of the language gives it.
+TEST(PixelConversionsTest, EveryLaneOfUint64FieldsReadsTheNearestDouble) {
+    std::vector<std::uint64_t> stored = {0, 1, 0xFFFFFFFFu, 0x100000000u, (std::uint64_t{1} << 53) + 1,
+                                         (std::uint64_t{1} << 53) + 3, 0x7FFFFFFFFFFFFFFFu, 0x8000000000000000u,
+                                         0x8000000000000001u, 0x8000000000000400u, 0x8000000000000401u,
+                                         0x8000000000000C00u, 0xFFFFFFFF00000000u, 0xFFFFFFFFFFFFFC00u,
+                                         0xFFFFFFFFFFFFFBFFu, 0xFFFFFFFFFFFFFFFFu};
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 2000; ++i) stored.push_back(random() >> (random() % 64));
+    for (const char* name : {"R64UintPixel", "R64G64UintPixel", "R64G64B64UintPixel", "R64G64B64A64UintPixel"}) {
+        const Testing::StructSpec& spec = SpecOf(name);
+        const std::size_t fields = spec.bytes / 8;
+        for (std::size_t first = 0; first < stored.size(); ++first) {
+            std::vector<std::uint8_t> pixel(spec.bytes);
+            for (std::size_t f = 0; f < fields; ++f) {
+                const std::uint64_t field = stored[(first + f) % stored.size()];
+                std::memcpy(pixel.data() + 8 * f, &field, 8);
+            }
+            const PixelValue value = ReadOne(*spec.format, pixel);
+            for (std::size_t f = 0; f < fields; ++f) {
+                const std::uint64_t field = stored[(first + f) % stored.size()];
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(value.values[f + 1]), std::bit_cast<std::uint64_t>(static_cast<double>(field)))
+                    << name << " field " << f << " " << field;
+            }
+        }
     }
 }
 
