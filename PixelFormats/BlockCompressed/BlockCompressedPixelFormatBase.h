@@ -298,7 +298,7 @@ private:
     }
 
     PixelPosition TexelPosition(std::uint32_t t) const {
-        return PixelPosition{m_origin.x + kTexelSteps[t].x, m_origin.y + kTexelSteps[t].y};
+        return PixelPosition{m_origin.x + m_texelSteps[t].x, m_origin.y + m_texelSteps[t].y};
     }
 
     // Points the offset at the current block and decodes it, unless its bytes
@@ -402,6 +402,10 @@ private:
     // caller that seeks reads a texel or two, and the block the walk enters
     // after them should cost one block's decode, not a run's.
     bool m_walkDecodesAhead = true;
+    // kTexelSteps, copied so that the quick path finds it at an offset from
+    // the stream: a static table of a shared library costs one more
+    // instruction a texel, to compute its address.
+    std::array<PixelPosition, kTexelsPerBlock> m_texelSteps = kTexelSteps;
     [[no_unique_address]] DecoderContextOf<B> m_context;
 };
 
