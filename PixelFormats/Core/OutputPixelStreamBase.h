@@ -30,11 +30,7 @@ public:
         m_xLimit = holdsAPixel ? SignedLimit(m_size.width) : 0;
         m_yLimit = SignedLimit(m_size.height);
         m_lastStart = holdsAPixel ? m_data.size() - kElementSize : 0;
-        std::uint64_t lastRow = 0;
-        std::uint64_t lastColumn = 0;
-        std::uint64_t end = 0;
-        m_offsetsFit = m_xLimit != 0 && m_yLimit != 0 && CheckedMultiply(m_yLimit - 1, m_rowPitch, lastRow) &&
-                       CheckedMultiply(m_xLimit, kElementSize, lastColumn) && CheckedAdd(lastRow, lastColumn, end);
+        m_rowStart = m_data.begin();
     }
 
     Dimensions GetDimensions() const override { return m_size; }
@@ -46,17 +42,28 @@ protected:
     }
 
     // Where the value's pixel lies, or null when its position is outside the
-    // plane or its bytes would end past the range.
-    std::uint8_t* TargetOf(const PixelValue& value) const {
-        const auto x = static_cast<std::uint64_t>(value.x);
+    // plane or its bytes would end past the range. Writes mostly stay in the
+    // row of the last one, whose checks are worked out once for all of it.
+    std::uint8_t* TargetOf(const PixelValue& value) {
+        return IsInRow(value) ? RowTarget(value) : TargetInOtherRow(value);
+    }
+
+    // Whether the value's pixel is in the row of the last write, where
+    // RowTarget finds it with no further check.
+    bool IsInRow(const PixelValue& value) const noexcept {
+        return value.y == m_rowY && static_cast<std::uint64_t>(value.x) < m_rowWidth;
+    }
+    std::uint8_t* RowTarget(const PixelValue& value) const noexcept {
+        return m_rowStart + static_cast<std::uint64_t>(value.x) * kElementSize;
+    }
+
+    // TargetOf outside the row, which it enters. Apart, so that the write
+    // inside the row saves and restores no registers.
+    [[gnu::noinline]] std::uint8_t* TargetInOtherRow(const PixelValue& value) {
         const auto y = static_cast<std::uint64_t>(value.y);
-        if (x >= m_xLimit || y >= m_yLimit) return nullptr;
-        std::uint64_t offset = 0;
-        if (m_offsetsFit) [[likely]]
-            offset = y * m_rowPitch + x * kElementSize;
-        else if (!CheckedElementOffset(m_rowPitch, value.y, value.x, kElementSize, offset))
-            return nullptr;
-        return offset <= m_lastStart ? m_data.begin() + offset : nullptr;
+        if (y >= m_yLimit) return nullptr;
+        EnterRow(value.y);
+        return IsInRow(value) ? RowTarget(value) : nullptr;
     }
 
     const IPixelFormatInternal* m_format;
@@ -65,11 +72,27 @@ protected:
     std::uint64_t m_rowPitch;
 
 private:
+    // Row y of the plane takes the columns below m_rowWidth: they are inside
+    // the plane and their bytes lie wholly inside the range, so each offset
+    // fits in 64 bits. An offset that would overflow counts as past the end.
+    void EnterRow(std::int64_t y) {
+        m_rowY = y;
+        m_rowWidth = 0;
+        std::uint64_t rowOffset = 0;
+        if (m_xLimit == 0 || !CheckedMultiply(static_cast<std::uint64_t>(y), m_rowPitch, rowOffset) ||
+            rowOffset > m_lastStart)
+            return;
+        m_rowStart = m_data.begin() + rowOffset;
+        m_rowWidth = std::min(m_xLimit, (m_lastStart - rowOffset) / kElementSize + 1);
+    }
+
     std::uint64_t m_xLimit = 0;
     std::uint64_t m_yLimit = 0;
     std::uint64_t m_lastStart = 0;  // the last offset at which a whole pixel fits
-    // Every in-plane offset fits in 64 bits, so Write needs no overflow checks.
-    bool m_offsetsFit = false;
+    // The row of the last write inside the plane (none yet: no column is in it).
+    std::int64_t m_rowY = -1;
+    std::uint64_t m_rowWidth = 0;
+    std::uint8_t* m_rowStart = nullptr;
 };
 
 }  // namespace Tolk

@@ -330,6 +330,8 @@ struct SmallFloatField : FieldBase<SmallFloatField<C, Offset, Width>, C, Offset,
         const bool belowZero = (half & 0x8000u) != 0 && (half & 0x7FFFu) != 0 && !HalfOrder::IsNaN(half);
         return belowZero ? 0 : (half & 0x7FFFu) >> kHalfShift;
     }
+    // EncodeHalf of a half that is not below zero (or is a NaN).
+    static std::uint64_t EncodeHalfMagnitude(std::uint16_t half) noexcept { return (half & 0x7FFFu) >> kHalfShift; }
     static std::uint64_t Encode(double value) noexcept {
         const std::uint32_t single = std::bit_cast<std::uint32_t>(RoundToSingle(value));
         // A positive single of a normal half's range: the half's bits without

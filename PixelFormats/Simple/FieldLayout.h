@@ -136,6 +136,24 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
         }
     }
 
+    // Pack through the processor's half conversion, the same bits; only for
+    // processors with F16C. The small floats take halves of values below
+    // zero made +0, so each field is its half's magnitude cut to the field.
+    [[gnu::target("f16c")]] static void PackWithF16C(std::uint8_t* pixel, const PixelValue& value) noexcept
+        requires kUnpacksWithF16C
+    {
+        const std::uint64_t kept = kPacksWholeWord ? 0 : LoadWord(pixel) & ~kPackedWordBits;
+        if constexpr (kPacksLanes) {
+            StoreWord(pixel, kept | (lanes::SinglesToPackedHalves(lanes::RoundToSingles(LaneValues(value))) & kPackedWordBits));
+        } else {
+            const std::uint64_t halves = lanes::SinglesToPackedHalvesAboveZero(lanes::RoundToSingles(FieldLaneValues(value)));
+            std::uint64_t word = kept;
+            unsigned shift = 0;
+            ((word |= Cs::EncodeHalfMagnitude(static_cast<std::uint16_t>(halves >> shift)) << Cs::kOffset, shift += 16), ...);
+            StoreWord(pixel, word);
+        }
+    }
+
     // Reads the entries of the layout's channels only; other bits keep their values.
     [[gnu::always_inline]] static void Pack([[maybe_unused]] std::uint8_t* pixel, [[maybe_unused]] const PixelValue& value) noexcept {
         if constexpr (kStoresLanes) {
@@ -338,6 +356,13 @@ private:
     static void StoreFieldLanes(PixelValue& value, const lanes::Doubles4& converted) noexcept {
         std::size_t lane = 0;
         ((value.values[ChannelIndex(Cs::kChannel)] = converted[lane++]), ...);
+    }
+
+    // The value of the n-th field in bit order in lane n, as StoreFieldLanes takes them.
+    static lanes::Doubles4 FieldLaneValues(const PixelValue& value) noexcept {
+        const double fields[4] = {value.values[ChannelIndex(Cs::kChannel)]...};
+        const lanes::Doubles4 values = {{fields[0], fields[1]}, {fields[2], fields[3]}};
+        return values;
     }
 
     static lanes::Doubles4 LaneValues(const PixelValue& value) noexcept {

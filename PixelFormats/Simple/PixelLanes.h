@@ -68,6 +68,42 @@ inline bool ProcessorHasF16C() noexcept {
     return _mm_cvtph_ps(_mm_cvtsi64_si128(static_cast<long long>(halves)));
 }
 
+// Each double rounded to the nearest single, as RoundToSingle: beyond the
+// single range the processor's rounding gives the same infinities and
+// largest singles, and a NaN stays a NaN. (One 256-bit conversion would cost
+// the caller a realigned stack and a vzeroupper.)
+inline Float4 RoundToSingles(const Doubles4& values) noexcept {
+    return _mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high));
+}
+
+// The four binary16 patterns of four singles (the first in the low bits) as
+// FloatsToHalves gives them, by the processor's conversion toward zero, for
+// singles below 65536 in magnitude, infinities and NaNs. A NaN keeps its top
+// 10 payload bits, its quiet bit among them for every single that came from a
+// double. Only for processors with F16C.
+[[gnu::target("f16c")]] inline std::uint64_t TruncateToPackedHalves(Float4 singles) noexcept {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_cvtps_ph(singles, _MM_FROUND_TO_ZERO)));
+}
+
+// TruncateToPackedHalves of any singles: the conversion would keep
+// magnitudes from 65536 up at the largest finite half, so they become
+// infinities of their sign first.
+[[gnu::target("f16c")]] inline std::uint64_t SinglesToPackedHalves(Float4 singles) noexcept {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 beyondHalves = _mm_cmpge_ps(_mm_andnot_ps(sign, singles), _mm_set1_ps(65536.0f));
+    const __m128 infinities = _mm_or_ps(_mm_and_ps(singles, sign), _mm_set1_ps(std::numeric_limits<float>::infinity()));
+    return TruncateToPackedHalves(_mm_blendv_ps(singles, infinities, beyondHalves));
+}
+
+// SinglesToPackedHalves with every single below zero made +0 first (the
+// maximum keeps a NaN, whatever its sign), so the halves' magnitudes are what
+// the small floats keep.
+[[gnu::target("f16c")]] inline std::uint64_t SinglesToPackedHalvesAboveZero(Float4 singles) noexcept {
+    const __m128 aboveZero = _mm_max_ps(_mm_setzero_ps(), singles);
+    const __m128 beyondHalves = _mm_cmpge_ps(aboveZero, _mm_set1_ps(65536.0f));
+    return TruncateToPackedHalves(_mm_blendv_ps(aboveZero, _mm_set1_ps(std::numeric_limits<float>::infinity()), beyondHalves));
+}
+
 // Four binary16 patterns (in the low half of each lane) of four singles, as
 // the float-to-half tables give them: the mantissa truncated, magnitudes
 // below 2^-14 scaled exactly to subnormal mantissas (below 2^-24 they
@@ -89,9 +125,7 @@ inline Int4 FloatsToHalves(Float4 singles) noexcept {
 
 // The halves of four doubles, each first rounded to the nearest single
 // (beyond the single range an infinity, as the scalar rule).
-inline Int4 DoublesToHalves(const Doubles4& values) noexcept {
-    return FloatsToHalves(_mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high)));
-}
+inline Int4 DoublesToHalves(const Doubles4& values) noexcept { return FloatsToHalves(RoundToSingles(values)); }
 
 // Each double truncated toward zero to 32 bits, as TruncateToInt32: the
 // processor's result for NaN and out-of-range values is -2^31, the rule's.
@@ -198,11 +232,8 @@ struct PixelLanes<FloatOrder<float>, Bytes> {
         std::memcpy(&singles, pixel, Bytes);
         return ToDoubles(singles);
     }
-    // Each double rounded to the nearest single, as RoundToSingle: beyond the
-    // single range the processor's rounding gives the same infinities and
-    // largest singles, and a NaN stays a NaN.
     static void Store(std::uint8_t* pixel, const Doubles4& values) noexcept {
-        const Float4 singles = _mm_movelh_ps(_mm_cvtpd_ps(values.low), _mm_cvtpd_ps(values.high));
+        const Float4 singles = RoundToSingles(values);
         std::memcpy(pixel, &singles, Bytes);
     }
 };

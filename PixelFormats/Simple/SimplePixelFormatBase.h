@@ -139,9 +139,14 @@ public:
         virtual void Pack(std::uint8_t* bytes, const PixelValue& value) const { Layout::Pack(bytes, value); }
 
     protected:
+        // TargetOf's two ways apart, so that the write inside the row tests no pointer.
         template <class PackPixel>
         bool WriteWith(const PixelValue& value, PackPixel pack) {
-            std::uint8_t* const target = this->TargetOf(value);
+            if (this->IsInRow(value)) [[likely]] {
+                pack(this->RowTarget(value), value);
+                return true;
+            }
+            std::uint8_t* const target = this->TargetInOtherRow(value);
             if (target == nullptr) return false;
             pack(target, value);
             return true;
@@ -154,6 +159,23 @@ public:
         using OutputPixelStream::OutputPixelStream;
 
         bool Write(const PixelValue& value) override { return this->WriteWith(value, [](std::uint8_t* bytes, const PixelValue& v) { Layout::Pack(bytes, v); }); }
+    };
+
+    // The stream of a layout of halves on a processor with F16C.
+    class F16CLayoutOutputPixelStream final : public OutputPixelStream {
+    public:
+        using OutputPixelStream::OutputPixelStream;
+
+        [[gnu::target("f16c")]] bool Write(const PixelValue& value) override {
+            if (this->IsInRow(value)) [[likely]] {
+                Layout::PackWithF16C(this->RowTarget(value), value);
+                return true;
+            }
+            std::uint8_t* const target = this->TargetInOtherRow(value);
+            if (target == nullptr) return false;
+            Layout::PackWithF16C(target, value);
+            return true;
+        }
     };
 
     bool IsWritable() const override { return true; }
@@ -172,13 +194,15 @@ public:
 
     InputPixelStreamPtr CreatePlaneInputStream(const PlaneDesc& plane) const override {
         if constexpr (requires { requires Layout::kUnpacksWithF16C; }) {
-            static const bool hasF16C = lanes::ProcessorHasF16C();
-            if (hasF16C) return std::make_unique<F16CLayoutInputPixelStream>(this, plane);
+            if (HasF16C()) return std::make_unique<F16CLayoutInputPixelStream>(this, plane);
         }
         return std::make_unique<LayoutInputPixelStream>(this, plane);
     }
 
     OutputPixelStreamPtr CreatePlaneOutputStream(const PlaneDesc& plane) const override {
+        if constexpr (requires { requires Layout::kUnpacksWithF16C; }) {
+            if (HasF16C()) return std::make_unique<F16CLayoutOutputPixelStream>(this, plane);
+        }
         return std::make_unique<LayoutOutputPixelStream>(this, plane);
     }
 
@@ -217,6 +241,11 @@ protected:
 
 private:
     using Tiles = TestPatternTiles<Layout>;
+
+    static bool HasF16C() noexcept {
+        static const bool hasF16C = lanes::ProcessorHasF16C();
+        return hasF16C;
+    }
 
     static std::uint64_t PitchOf(const PlaneDesc& plane) noexcept {
         return plane.rowPitch != 0 ? plane.rowPitch : SaturatingMultiply(plane.size.width, kBytesPerPixel);

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "PixelFormats/Core/PixelFormat.h"
 #include "PixelFormats/Simple/PixelStructs.h"
 #include "PixelFormats/Simple/SimplePixelFormatBase.h"
 #include "PlaneFixtures.h"
+#include "StructCatalogue.h"
 
 namespace Tolk {
 namespace {
@@ -56,6 +61,83 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"abovethePlane", 3, 2, 0, 24, 0, -1, false, 0},
                       WriteCase{"emptyRange", 3, 2, 0, 0, 0, 0, false, 0}),
     [](const auto& info) { return info.param.label; });
+
+// Where a write of (x, y) lands by the plane's rules, worked out without
+// the stream's shortcuts: nowhere unless it is inside the plane and its
+// bytes end inside the range, an offset beyond 64 bits being past the end.
+std::optional<std::uint64_t> ModelTarget(std::uint64_t width, std::uint64_t height, std::uint64_t pitch,
+                                         std::uint64_t bytes, std::uint64_t size, std::int64_t x, std::int64_t y) {
+    const auto inside = [](std::int64_t at, std::uint64_t extent) {
+        return at >= 0 && static_cast<std::int64_t>(extent) > 0 && static_cast<std::uint64_t>(at) < extent;
+    };
+    if (!inside(x, width) || !inside(y, height)) return std::nullopt;
+    const unsigned __int128 offset = static_cast<unsigned __int128>(y) * pitch + static_cast<unsigned __int128>(x) * size;
+    if (offset + size > bytes) return std::nullopt;
+    return static_cast<std::uint64_t>(offset);
+}
+
+// Long runs of writes along rows, with jumps anywhere (row ends, outside the
+// plane, far away) over pitches with gaps, overlaps and overflowing rows and
+// ranges that end inside a row: every write stores where the model says, or
+// is refused and stores nothing.
+TEST(OutputStreamTest, WalksOfWritesFollowThePlaneModel) {
+    std::mt19937 random(16);
+    constexpr std::uint64_t kHugePitch = std::uint64_t{1} << 62;
+    for (const char* name : {"R8G8B8A8UintPixel", "R8G8B8UintPixel"}) {
+        const Testing::StructSpec& spec = Testing::SpecOf(name);
+        const std::uint64_t size = spec.bytes;
+        for (const std::uint64_t width : {0u, 1u, 2u, 5u}) {
+            for (const std::uint64_t height : {0u, 1u, 3u, 6u}) {
+                for (const std::uint64_t givenPitch : {std::uint64_t{0}, size * width + 5, std::uint64_t{2}, kHugePitch}) {
+                    const std::uint64_t pitch = givenPitch != 0 ? givenPitch : size * width;
+                    for (const std::int64_t extra : {0, -1, -4, 7}) {
+                        const auto covered = static_cast<std::int64_t>(std::min<std::uint64_t>(height * std::min(pitch, std::uint64_t{64}), 192));
+                        const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, covered + extra));
+                        GuardedBytes buffer(bytes);
+                        std::vector<std::uint8_t> model(bytes, 0);
+                        const OutputPixelStreamPtr stream =
+                            spec.format->CreatePlaneOutputStream(MakePlane(buffer.Range(), width, height, givenPitch));
+                        const auto coordinate = [&random](std::uint64_t extent) -> std::int64_t {
+                            switch (random() % 8) {
+                            case 0: return std::numeric_limits<std::int64_t>::max();
+                            case 1: return std::numeric_limits<std::int64_t>::min() + static_cast<std::int64_t>(random() % 2);
+                            default: return std::uniform_int_distribution<std::int64_t>(-2, static_cast<std::int64_t>(extent) + 1)(random);
+                            }
+                        };
+                        std::int64_t x = 0;
+                        std::int64_t y = 0;
+                        for (int step = 0; step < 200; ++step) {
+                            SCOPED_TRACE(::testing::Message() << name << " " << width << "x" << height << " pitch " << givenPitch
+                                                              << " bytes " << bytes << " step " << step << " at " << x << "," << y);
+                            const auto red = static_cast<std::uint8_t>(step + 1);
+                            const std::optional<std::uint64_t> target = ModelTarget(width, height, pitch, bytes, size, x, y);
+                            ASSERT_EQ(stream->Write(ValueAt(x, y, red, red ^ 0x55, red ^ 0xAA, red ^ 0xFF)), target.has_value());
+                            if (target) {
+                                const std::uint8_t pixel[4] = {red, static_cast<std::uint8_t>(red ^ 0x55), static_cast<std::uint8_t>(red ^ 0xAA),
+                                                               static_cast<std::uint8_t>(red ^ 0xFF)};
+                                std::memcpy(model.data() + *target, pixel, size);
+                            }
+                            ASSERT_TRUE(std::equal(model.begin(), model.end(), buffer.Bytes()));
+                            if (random() % 4 != 0) {
+                                // On along the row, or to the start of the next one.
+                                if (x >= 0 && x < static_cast<std::int64_t>(width) - 1) {
+                                    ++x;
+                                } else {
+                                    x = 0;
+                                    y = y < std::numeric_limits<std::int64_t>::max() ? y + 1 : 0;
+                                }
+                            } else {
+                                x = coordinate(width);
+                                y = coordinate(height);
+                            }
+                        }
+                        ASSERT_TRUE(buffer.GuardsIntact());
+                    }
+                }
+            }
+        }
+    }
+}
 
 TEST(OutputStreamTest, ReportsItsFormatAndSize) {
     const PlaneDesc plane = MakePlane(SharedByteRange::Allocate(8), 2, 1, 0);

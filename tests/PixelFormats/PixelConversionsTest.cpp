@@ -332,6 +332,73 @@ TEST(PixelConversionsTest, UnpackWithF16CGivesThePortableBits) {
     }
 }
 
+// Doubles at every edge of the half conversion: each half's value and its
+// neighbours, values between two halves that truncate and round apart
+// (midway; a single's precision below the next; less than half a single's
+// ulp below it, which rounds up to the next as a single), singles beside the
+// halves, the edges of 65504, 65536, the single range and the subnormals,
+// NaNs with payloads and random doubles.
+std::vector<double> HalfPackEdges() {
+    std::vector<double> values;
+    const auto both = [&values](double v) { values.insert(values.end(), {v, -v}); };
+    for (std::uint32_t h = 0; h < 65536; ++h) {
+        const double here = HalfToFloat(static_cast<std::uint16_t>(h));
+        values.insert(values.end(), {here, std::nextafter(here, kInf), std::nextafter(here, -kInf)});
+        if ((h & 0x7FFF) >= 0x7C00) continue;
+        const double next = HalfToFloat(static_cast<std::uint16_t>(h + 1));
+        const auto single = static_cast<float>(here);
+        values.insert(values.end(), {(here + next) / 2, next - (next - here) * 0x1p-30,
+                                     std::nextafter(static_cast<double>(std::nextafter(static_cast<float>(next), 0.0f)), 0.0),
+                                     std::nextafter(single, 2 * single), std::nextafter(single, 0.0f)});
+    }
+    for (const double v : {65504.0, 65519.99, 65520.0, 65535.99, 65536.0, 65536.0 - 0x1p-9, 65536.0 - 0x1p-10, 1e5, 1e38,
+                           static_cast<double>(std::numeric_limits<float>::max()), 3.4028235677973366e+38, 3.4028235677973362e+38,
+                           1e300, std::numeric_limits<double>::max(), kInf, 0x1p-24, 0x1p-25, 0x1.8p-25, 0x1p-126, 0x1p-149, 0x1p-150,
+                           0x1.000001p-150, 1e-300, std::numeric_limits<double>::denorm_min(), 0.0})
+        both(v);
+    for (const std::uint64_t payload : {std::uint64_t{1}, std::uint64_t{1} << 29, std::uint64_t{1} << 41, std::uint64_t{1} << 42,
+                                        std::uint64_t{1} << 51, (std::uint64_t{1} << 52) - 1, std::uint64_t{0x5555555555555}})
+        both(std::bit_cast<double>(0x7FF0000000000000u | payload));
+    std::mt19937_64 random(16);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+        values.push_back(std::uniform_real_distribution<double>(-70000.0, 70000.0)(random));
+        values.push_back(std::ldexp(std::uniform_real_distribution<double>(-1.0, 1.0)(random), static_cast<int>(random() % 48) - 30));
+    }
+    return values;
+}
+
+// The processor's half conversion, which the streams take where it exists,
+// gives every bit of the portable Pack, with each edge in every lane; the
+// bits of the word outside the fields are kept.
+template <class P>
+void ExpectPackWithF16CAsPortable(const char* name, const std::vector<double>& values) {
+    constexpr std::size_t kLanes = 4;
+    std::vector<std::size_t> channels;
+    for (const std::uint64_t* c = P::Layout::kChannels.data(); *c != 0; ++c) channels.push_back(*c);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        PixelValue value;
+        for (std::size_t lane = 0; lane < channels.size(); ++lane) value.values[channels[lane]] = values[(i + lane * values.size() / kLanes) % values.size()];
+        std::uint8_t portable[sizeof(P)];
+        std::uint8_t processor[sizeof(P)];
+        std::memset(portable, static_cast<int>(i * 37), sizeof portable);
+        std::memcpy(processor, portable, sizeof portable);
+        P::Layout::Pack(portable, value);
+        P::Layout::PackWithF16C(processor, value);
+        ASSERT_EQ(0, std::memcmp(portable, processor, sizeof(P))) << name << std::hexfloat << " " << values[i];
+    }
+}
+
+TEST(PixelConversionsTest, PackWithF16CGivesThePortableBits) {
+    if (!lanes::ProcessorHasF16C()) GTEST_SKIP() << "no F16C";
+    const std::vector<double> values = HalfPackEdges();
+    ExpectPackWithF16CAsPortable<R16G16B16A16FloatPixel>("R16G16B16A16FloatPixel", values);
+    ExpectPackWithF16CAsPortable<B16G16R16A16FloatPixel>("B16G16R16A16FloatPixel", values);
+    ExpectPackWithF16CAsPortable<R16G16B16FloatPixel>("R16G16B16FloatPixel", values);
+    ExpectPackWithF16CAsPortable<R16G16FloatPixel>("R16G16FloatPixel", values);
+    ExpectPackWithF16CAsPortable<R11G11B10FloatPixel>("R11G11B10FloatPixel", values);
+}
+
 // The published rule written out: round to the nearest single, then drop the
 // mantissa bits below the half's precision.
 std::uint16_t ReferenceHalf(double value) {
