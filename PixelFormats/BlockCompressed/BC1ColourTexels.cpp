@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "PixelFormats/BlockCompressed/BC1To5Blocks.h"
+#include "PixelFormats/Core/ProcessorFeatures.h"
 
 namespace Tolk {
 namespace detail {
@@ -80,8 +81,7 @@ template <bool WithAlpha>
 }
 
 bool CpuRunsAvx2Texels() noexcept {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    return ProcessorHasAvx2AndBmi2();
 }
 
 template void DecodeBC1TexelsBaseline<false>(BlockBytes<8>, BlockTexelValues<4, 4>&) noexcept;

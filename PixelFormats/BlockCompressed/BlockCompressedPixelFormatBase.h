@@ -14,6 +14,7 @@
 #include "PixelFormats/Core/FillBytes.h"
 #include "PixelFormats/Core/InputPixelStreamBase.h"
 #include "PixelFormats/Core/PixelFormatCommon.h"
+#include "PixelFormats/Core/ProcessorFeatures.h"
 #include "PixelFormats/Core/SinglePlanePixelFormat.h"
 
 namespace Tolk {

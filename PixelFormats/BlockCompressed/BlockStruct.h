@@ -210,13 +210,6 @@ inline constexpr bool kReadsWithAvx =
         { B::ReadTexelWithAvx(decoded, t, values) } noexcept;
     };
 
-// Whether the processor has AVX, with the state its instructions use enabled
-// by the system.
-inline bool ProcessorHasAvx() noexcept {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
 // Decodes the stored bytes through B's decoder, with the stream's context when
 // B has one, and the blocks ahead when B takes them.
 template <BlockStruct B>

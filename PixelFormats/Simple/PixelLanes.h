@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cpuid.h>
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -51,13 +50,6 @@ inline Float4 HalvesToFloats(Int4 halves) noexcept {
     const Int4 special = 0x7F800000 | ((magnitude & 0x3FF) << 13);
     const Int4 isSpecial = magnitude >= 0x7C00;
     return std::bit_cast<Float4>(sign | (special & isSpecial) | (finite & ~isSpecial));
-}
-
-// Whether the processor has F16C, with the AVX state its instructions use
-// enabled by the system.
-inline bool ProcessorHasF16C() noexcept {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __builtin_cpu_supports("avx") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
 }
 
 // The singles of the four binary16 patterns of a 64-bit word (the first in

@@ -12,6 +12,7 @@
 #include "PixelFormats/Core/FillBytes.h"
 #include "PixelFormats/Core/InputPixelStreamBase.h"
 #include "PixelFormats/Core/OutputPixelStreamBase.h"
+#include "PixelFormats/Core/ProcessorFeatures.h"
 #include "PixelFormats/Core/SinglePlanePixelFormat.h"
 #include "PixelFormats/Simple/PixelLanes.h"
 #include "PixelFormats/Simple/PlaneWalk.h"
@@ -243,7 +244,7 @@ private:
     using Tiles = TestPatternTiles<Layout>;
 
     static bool HasF16C() noexcept {
-        static const bool hasF16C = lanes::ProcessorHasF16C();
+        static const bool hasF16C = ProcessorHasF16C();
         return hasF16C;
     }
 

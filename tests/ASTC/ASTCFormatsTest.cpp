@@ -21,6 +21,7 @@
 #include "PixelFormats/BlockCompressed/ASTCContextPool.h"
 #include "PixelFormats/BlockCompressed/BlockCompressedPixelFormatBase.h"
 #include "PixelFormats/Core/PixelFormatRegistry.h"
+#include "PixelFormats/Core/ProcessorFeatures.h"
 #include "tests/PixelFormats/PlaneFixtures.h"
 
 // The 56 ASTC formats as a host sees them, read through their streams and

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PixelFormats/Core/PixelFormat.h"
+#include "PixelFormats/Core/ProcessorFeatures.h"
 #include "PixelFormats/Simple/PixelLanes.h"
 #include "PixelFormats/Simple/PixelStructs.h"
 #include "PlaneFixtures.h"
@@ -320,7 +321,7 @@ void ExpectUnpackWithF16CAsPortable(std::uint64_t word) {
 }
 
 TEST(PixelConversionsTest, UnpackWithF16CGivesThePortableBits) {
-    if (!lanes::ProcessorHasF16C()) GTEST_SKIP() << "no F16C";
+    if (!ProcessorHasF16C()) GTEST_SKIP() << "no F16C";
     for (std::uint64_t h = 0; h < 65536; ++h) {
         const std::uint64_t rotated = h | (h + 1) % 65536 << 16 | (h + 2) % 65536 << 32 | (h + 3) % 65536 << 48;
         ExpectUnpackWithF16CAsPortable<R16G16B16A16FloatPixel>(rotated);
@@ -390,7 +391,7 @@ void ExpectPackWithF16CAsPortable(const char* name, const std::vector<double>& v
 }
 
 TEST(PixelConversionsTest, PackWithF16CGivesThePortableBits) {
-    if (!lanes::ProcessorHasF16C()) GTEST_SKIP() << "no F16C";
+    if (!ProcessorHasF16C()) GTEST_SKIP() << "no F16C";
     const std::vector<double> values = HalfPackEdges();
     ExpectPackWithF16CAsPortable<R16G16B16A16FloatPixel>("R16G16B16A16FloatPixel", values);
     ExpectPackWithF16CAsPortable<B16G16R16A16FloatPixel>("B16G16R16A16FloatPixel", values);
