@@ -37,11 +37,12 @@ struct ASTCBlockRun {
 
     // True, with the block current, when the bytes at `at` are a block of the run, unchanged.
     bool Enter(const std::uint8_t* at) {
-        const auto from = reinterpret_cast<std::uintptr_t>(at);
-        if (from < first || (from - first) % 16 != 0 || (from - first) / 16 >= count) return false;
-        const std::uintptr_t k = (from - first) / 16;
-        if (std::memcmp(bytes.data() + 16 * k, at, 16) != 0) return false;
-        current = k * kFloatsPerBlock * sizeof(float);
+        // Bytes before the run wrap to a distance past its last block.
+        const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(at) - first;
+        if (distance % 16 != 0 || distance / 16 >= count) return false;
+        if (std::memcmp(bytes.data() + distance, at, 16) != 0) return false;
+        // A block's 16 bytes decode to W x H texels of 16 bytes each.
+        current = distance * (W * H);
         return true;
     }
 

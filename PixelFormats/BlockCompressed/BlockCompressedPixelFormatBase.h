@@ -129,6 +129,7 @@ public:
         if (!this->IsInside(position)) {
             this->m_offset = this->m_data.size();
             m_lastQuickTexel = 0;
+            m_lastWholeColumn = -1;
             m_blockColumn = -1;
             m_blockRow = -1;
             return;
@@ -306,20 +307,31 @@ private:
     // are not all in the data (then the stream is at its end). With
     // `walking`, a decoder that takes them is told which blocks the walk
     // enters next.
+    // With `walking`, the row's limits for the walk's next steps are measured too.
     void LoadBlock(bool walking) {
+        m_lastWholeColumn = -1;
         this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
         if (this->IsAtEnd()) {
             m_lastQuickTexel = 0;
             return;
         }
+        if (walking) {
+            m_columnsInData = static_cast<std::int64_t>(std::min(
+                static_cast<std::uint64_t>(m_blocksPerRow), BlocksFittingInRow(static_cast<std::uint64_t>(m_blockRow))));
+            const auto wholeColumns = static_cast<std::int64_t>(this->m_size.width / kBlockWidth);
+            m_lastWholeColumn = std::min(m_columnsInData, wholeColumns) - 1;
+        }
+        DecodeCurrentBlock(walking);
+    }
+
+    // Through the decoder; with `walking`, one that takes them is told which
+    // blocks the walk enters next (m_columnsInData holds for the row).
+    void DecodeCurrentBlock(bool walking) {
         BlocksAhead ahead;
         if constexpr (kDecodesAhead<B>) {
-            if (walking) {
-                const auto column = static_cast<std::uint64_t>(m_blockColumn);
-                const std::uint64_t inRow = std::min(static_cast<std::uint64_t>(m_blocksPerRow),
-                                                     BlocksFittingInRow(static_cast<std::uint64_t>(m_blockRow)));
-                ahead = BlocksAhead(this->CurrentBytes() + kBlockBytes, (inRow - column - 1) * kBlockBytes);
-            }
+            if (walking)
+                ahead = BlocksAhead(this->CurrentBytes() + kBlockBytes,
+                                    static_cast<std::uint64_t>(m_columnsInData - m_blockColumn - 1) * kBlockBytes);
         }
         DecodeBlock<B>(m_context, m_block, BlockBytes<kBlockBytes>(this->CurrentBytes(), kBlockBytes), ahead);
     }
@@ -354,11 +366,27 @@ private:
                 return;
             }
         }
+        if (m_blockColumn < m_lastWholeColumn) {
+            StepToNextWholeBlock();
+            return;
+        }
         if (++m_blockColumn >= m_blocksPerRow) {
             m_blockColumn = 0;
             ++m_blockRow;
         }
         EnterBlock();
+    }
+
+    // The walk's step between two blocks of one row that lie wholly inside
+    // the plane and the data: all that EnterBlock measures stays, but the
+    // origin, the offset and the decode.
+    void StepToNextWholeBlock() {
+        ++m_blockColumn;
+        m_texel = 0;
+        m_origin.x += kBlockWidth;
+        this->m_position = m_origin;
+        this->m_offset += kBlockBytes;
+        DecodeCurrentBlock(true);
     }
 
     // Stops where a walk through the remaining blocks would stop, without
@@ -385,6 +413,7 @@ private:
         this->m_position = m_origin;
         this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
         m_lastQuickTexel = 0;
+        m_lastWholeColumn = -1;
     }
 
     typename B::DecodedBlock m_block{};
@@ -399,6 +428,12 @@ private:
     // Texels 0 to this one of the current block lie inside the plane; 0
     // whenever the stream is at its end, so that Read's quick path is not taken there.
     std::uint32_t m_lastQuickTexel = 0;
+    // Measured when the walk enters a block of a row other than by its step
+    // between whole blocks: the row's blocks whose bytes are all in the data,
+    // and the last of them that lies wholly inside the plane, or -1 (also
+    // after a Seek and at the end), so that the step is not taken.
+    std::int64_t m_columnsInData = 0;
+    std::int64_t m_lastWholeColumn = -1;
     // False from a Seek until the walk has entered one block after it: a
     // caller that seeks reads a texel or two, and the block the walk enters
     // after them should cost one block's decode, not a run's.
