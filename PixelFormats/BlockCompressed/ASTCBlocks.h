@@ -32,8 +32,14 @@ struct ASTCBlockRun {
     std::array<float, kBlocks * kFloatsPerBlock> texels;  // block k's texel t at (k x W x H + t) x 4
     std::array<std::uint8_t, kBlocks * 16> bytes;  // block k's bytes from 16k on
     std::uintptr_t first = 0;  // where the first block's bytes lie in the plane
-    std::size_t current = 0;  // the current block's first byte in `texels`
+    // The current block's first texel; a run is never copied, so that it
+    // always points into its own `texels`.
+    const std::uint8_t* current = reinterpret_cast<const std::uint8_t*>(texels.data());
     std::uint32_t count = 0;
+
+    ASTCBlockRun() = default;
+    ASTCBlockRun(const ASTCBlockRun&) = delete;
+    ASTCBlockRun& operator=(const ASTCBlockRun&) = delete;
 
     // True, with the block current, when the bytes at `at` are a block of the run, unchanged.
     bool Enter(const std::uint8_t* at) {
@@ -42,7 +48,7 @@ struct ASTCBlockRun {
         if (distance % 16 != 0 || distance / 16 >= count) return false;
         if (std::memcmp(bytes.data() + distance, at, 16) != 0) return false;
         // A block's 16 bytes decode to W x H texels of 16 bytes each.
-        current = distance * (W * H);
+        current = reinterpret_cast<const std::uint8_t*>(texels.data()) + distance * (W * H);
         return true;
     }
 
@@ -55,15 +61,14 @@ struct ASTCBlockRun {
         std::memcpy(bytes.data(), at, std::size_t{count} * 16);
         DecodeASTCBlocks(context, W, H, bytes.data(), count, texels);
         first = reinterpret_cast<std::uintptr_t>(at);
-        current = 0;
+        current = reinterpret_cast<const std::uint8_t*>(texels.data());
     }
 
-    // The four floats of texel t of the current block. Its offset is counted
-    // in bytes, t x 16, as the stream's 16-byte position entries are, so that
-    // one shift serves both.
-    const float* TexelOf(std::uint32_t t) const noexcept {
-        return reinterpret_cast<const float*>(reinterpret_cast<const std::uint8_t*>(texels.data()) + current +
-                                              t * 16ul);
+    // The four floats of texel t of the current block, given as t x 16: the
+    // stream counts its texel in 16-byte position entries, so one register
+    // serves both.
+    const float* TexelAtStep(std::uint32_t step) const noexcept {
+        return reinterpret_cast<const float*>(current + step);
     }
 };
 
@@ -95,7 +100,7 @@ struct ASTC_block : RowMajorFootprint<W, H> {
 
     // Two floats at a time widen straight from memory.
     static void ReadTexel(const DecodedBlock& run, std::uint32_t t, ChannelValues& values) noexcept {
-        const auto* texel = reinterpret_cast<const std::uint8_t*>(run.TexelOf(t));
+        const auto* texel = reinterpret_cast<const std::uint8_t*>(run.TexelAtStep(t * 16));
         const auto widen = [](const std::uint8_t* pair) {
             return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pair))));
         };
@@ -104,9 +109,9 @@ struct ASTC_block : RowMajorFootprint<W, H> {
     }
 
     // All four floats widen at once, and land with one store.
-    [[gnu::target("avx")]] static void ReadTexelWithAvx(const DecodedBlock& run, std::uint32_t t,
+    [[gnu::target("avx")]] static void ReadTexelWithAvx(const DecodedBlock& run, std::uint32_t step,
                                                         ChannelValues& values) noexcept {
-        _mm256_storeu_pd(&values[ChannelIndex(ChannelId::Red)], _mm256_cvtps_pd(_mm_loadu_ps(run.TexelOf(t))));
+        _mm256_storeu_pd(&values[ChannelIndex(ChannelId::Red)], _mm256_cvtps_pd(_mm_loadu_ps(run.TexelAtStep(step))));
     }
 
     static constexpr double kLargestFloat = std::numeric_limits<float>::max();

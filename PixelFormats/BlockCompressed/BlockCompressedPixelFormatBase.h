@@ -112,15 +112,17 @@ public:
         // Most texels are followed by the next one in the order: one compare,
         // and the end, the edges and the next block kept out of line.
         if (OnQuickTexel()) [[likely]] {
-            B::ReadTexel(m_block, m_texel, this->m_value.values);
+            B::ReadTexel(m_block, Texel(), this->m_value.values);
             return StampAndStep();
         }
         return ReadAndWalkOn();
     }
 
-    // Positioned, the stream stands on texel m_texel of its block; m_position
+    // Positioned, the stream stands on texel Texel() of its block; m_position
     // is kept for the end (where the walk stopped, or where a Seek went).
-    PixelPosition GetPosition() const override { return this->IsAtEnd() ? this->m_position : TexelPosition(m_texel); }
+    PixelPosition GetPosition() const override {
+        return this->IsAtEnd() ? this->m_position : TexelPosition(m_texelStep);
+    }
 
     // Inside the plane: the texel at the position, decoding its block unless it
     // is the current one. Outside: the end, and the next Seek inside decodes.
@@ -128,7 +130,7 @@ public:
         this->m_position = position;
         if (!this->IsInside(position)) {
             this->m_offset = this->m_data.size();
-            m_lastQuickTexel = 0;
+            m_lastQuickStep = 0;
             m_lastWholeColumn = -1;
             m_blockColumn = -1;
             m_blockRow = -1;
@@ -136,8 +138,8 @@ public:
         }
         const std::int64_t column = position.x / kBlockWidth;
         const std::int64_t row = position.y / kBlockHeight;
-        m_texel = B::TexelIndexOf(static_cast<std::uint32_t>(position.x % kBlockWidth),
-                                  static_cast<std::uint32_t>(position.y % kBlockHeight));
+        m_texelStep = kStepBytes * B::TexelIndexOf(static_cast<std::uint32_t>(position.x % kBlockWidth),
+                                                   static_cast<std::uint32_t>(position.y % kBlockHeight));
         if (column == m_blockColumn && row == m_blockRow) return;
         m_blockColumn = column;
         m_blockRow = row;
@@ -198,15 +200,18 @@ public:
     }
 
 protected:
+    static constexpr std::uint32_t kStepBytes = sizeof(PixelPosition);
+
     // The current texel is followed by the next one in the walk's order.
-    bool OnQuickTexel() const { return m_texel < m_lastQuickTexel; }
+    bool OnQuickTexel() const { return m_texelStep < m_lastQuickStep; }
     const typename B::DecodedBlock& Block() const { return m_block; }
-    std::uint32_t Texel() const { return m_texel; }
+    std::uint32_t Texel() const { return m_texelStep / kStepBytes; }
+    std::uint32_t TexelStep() const { return m_texelStep; }
 
     // After the quick texel's values: its position, and the step to the next texel.
     const PixelValue* StampAndStep() {
         StampPosition();
-        ++m_texel;
+        m_texelStep += kStepBytes;
         return &this->m_value;
     }
 
@@ -218,7 +223,7 @@ protected:
             this->m_value.y = -1;
             return &this->m_value;
         }
-        B::ReadTexel(m_block, m_texel, this->m_value.values);
+        B::ReadTexel(m_block, Texel(), this->m_value.values);
         StampPosition();
         Advance();
         return &this->m_value;
@@ -248,15 +253,16 @@ private:
 
     // For each count of columns and rows of a block inside the plane (1 to W,
     // 1 to H): the last texel t such that texels 0 to t all lie inside, so
-    // that from any texel before it the walk steps to the next one.
-    static constexpr auto kLastQuickTexels = [] {
+    // that from any texel before it the walk steps to the next one; as t x
+    // kStepBytes, the way the stream counts its texel.
+    static constexpr auto kLastQuickSteps = [] {
         std::array<std::array<std::uint32_t, kBlockHeight>, kBlockWidth> last{};
         for (std::uint32_t columns = 1; columns <= kBlockWidth; ++columns) {
             for (std::uint32_t rows = 1; rows <= kBlockHeight; ++rows) {
                 std::uint32_t t = 0;
                 while (t + 1 < kTexelsPerBlock && kTexelOffsets[t + 1].dx < columns && kTexelOffsets[t + 1].dy < rows)
                     ++t;
-                last[columns - 1][rows - 1] = t;
+                last[columns - 1][rows - 1] = t * kStepBytes;
             }
         }
         return last;
@@ -296,23 +302,25 @@ private:
             std::min<std::uint64_t>(kBlockWidth, this->m_size.width - static_cast<std::uint64_t>(m_origin.x)));
         m_rowsInside = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(kBlockHeight, this->m_size.height - static_cast<std::uint64_t>(m_origin.y)));
-        m_lastQuickTexel = kLastQuickTexels[m_columnsInside - 1][m_rowsInside - 1];
+        m_lastQuickStep = kLastQuickSteps[m_columnsInside - 1][m_rowsInside - 1];
     }
 
-    PixelPosition TexelPosition(std::uint32_t t) const {
-        return PixelPosition{m_origin.x + m_texelSteps[t].x, m_origin.y + m_texelSteps[t].y};
+    // The position of the texel whose step lies `step` bytes into m_texelSteps.
+    PixelPosition TexelPosition(std::uint32_t step) const {
+        PixelPosition at;
+        std::memcpy(&at, reinterpret_cast<const std::uint8_t*>(m_texelSteps.data()) + step, sizeof(at));
+        return PixelPosition{m_origin.x + at.x, m_origin.y + at.y};
     }
 
     // Points the offset at the current block and decodes it, unless its bytes
     // are not all in the data (then the stream is at its end). With
-    // `walking`, a decoder that takes them is told which blocks the walk
-    // enters next.
-    // With `walking`, the row's limits for the walk's next steps are measured too.
+    // `walking`, the row's limits are measured for the walk's next steps, and
+    // a decoder that takes them is told which blocks the walk enters next.
     void LoadBlock(bool walking) {
         m_lastWholeColumn = -1;
         this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
         if (this->IsAtEnd()) {
-            m_lastQuickTexel = 0;
+            m_lastQuickStep = 0;
             return;
         }
         if (walking) {
@@ -337,7 +345,7 @@ private:
     }
 
     void StampPosition() {
-        const PixelPosition at = TexelPosition(m_texel);
+        const PixelPosition at = TexelPosition(m_texelStep);
         this->m_value.x = at.x;
         this->m_value.y = at.y;
     }
@@ -345,7 +353,7 @@ private:
     // Texel 0 of the current block. A block whose origin lies outside the
     // plane holds no texel to report, and nor does any block after it.
     void EnterBlock() {
-        m_texel = 0;
+        m_texelStep = 0;
         m_origin = BlockOrigin(m_blockColumn, m_blockRow);
         this->m_position = m_origin;
         if (!this->IsInside(m_origin)) {
@@ -359,10 +367,10 @@ private:
 
     // The next texel of the block inside the plane, or the next block.
     void Advance() {
-        for (std::uint32_t t = m_texel + 1; t < kTexelsPerBlock; ++t) {
+        for (std::uint32_t t = Texel() + 1; t < kTexelsPerBlock; ++t) {
             const TexelOffset at = kTexelOffsets[t];
             if (at.dx < m_columnsInside && at.dy < m_rowsInside) {
-                m_texel = t;
+                m_texelStep = t * kStepBytes;
                 return;
             }
         }
@@ -378,11 +386,11 @@ private:
     }
 
     // The walk's step between two blocks of one row that lie wholly inside
-    // the plane and the data: all that EnterBlock measures stays, but the
-    // origin, the offset and the decode.
+    // the plane and the data: what EnterBlock measures (the columns and rows
+    // inside, the last quick texel, the row's limits) stays as it is.
     void StepToNextWholeBlock() {
         ++m_blockColumn;
-        m_texel = 0;
+        m_texelStep = 0;
         m_origin.x += kBlockWidth;
         this->m_position = m_origin;
         this->m_offset += kBlockBytes;
@@ -412,7 +420,7 @@ private:
         m_origin = BlockOrigin(m_blockColumn, m_blockRow);
         this->m_position = m_origin;
         this->m_offset = BlockOffset(m_blockColumn, m_blockRow);
-        m_lastQuickTexel = 0;
+        m_lastQuickStep = 0;
         m_lastWholeColumn = -1;
     }
 
@@ -420,14 +428,17 @@ private:
     std::int64_t m_blockColumn = 0;
     std::int64_t m_blockRow = 0;
     std::int64_t m_blocksPerRow;
-    std::uint32_t m_texel = 0;
+    // The current texel t as t x kStepBytes, the offset of its step entry:
+    // one register then indexes the steps and, for ReadTexelWithAvx, the texels.
+    std::uint32_t m_texelStep = 0;
     // The current block's first texel and how much of it lies inside the plane.
     PixelPosition m_origin;
     std::uint32_t m_columnsInside = 0;
     std::uint32_t m_rowsInside = 0;
-    // Texels 0 to this one of the current block lie inside the plane; 0
-    // whenever the stream is at its end, so that Read's quick path is not taken there.
-    std::uint32_t m_lastQuickTexel = 0;
+    // Texels 0 to the one of this step of the current block lie inside the
+    // plane; 0 whenever the stream is at its end, so that Read's quick path is
+    // not taken there.
+    std::uint32_t m_lastQuickStep = 0;
     // Measured when the walk enters a block of a row other than by its step
     // between whole blocks: the row's blocks whose bytes are all in the data,
     // and the last of them that lies wholly inside the plane, or -1 (also
@@ -454,7 +465,7 @@ public:
 
     [[gnu::target("avx")]] const PixelValue* Read() override {
         if (this->OnQuickTexel()) [[likely]] {
-            B::ReadTexelWithAvx(this->Block(), this->Texel(), this->m_value.values);
+            B::ReadTexelWithAvx(this->Block(), this->TexelStep(), this->m_value.values);
             return this->StampAndStep();
         }
         return this->ReadAndWalkOn();

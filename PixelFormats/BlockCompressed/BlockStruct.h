@@ -158,8 +158,9 @@ using DecoderContextOf = typename detail::DecoderContextOf<B>::type;
 //                     what ReadTexel writes for t after Decode, and nothing
 //                     else; for callers that want the whole block at once.
 //   ReadTexelWith-    optional: ReadTexel compiled for processors with AVX
-//     Avx(decoded,    ([[gnu::target("avx")]]), writing the same bits; streams
-//     t, values)      read through it where the processor has AVX.
+//     Avx(decoded,    ([[gnu::target("avx")]]), writing the same bits, but of
+//     step, values)   the texel t given as step = t x 16, as the stream counts
+//                     it; streams read through it where the processor has AVX.
 //   DecoderContext    optional: state a stream owns for its whole life and lends
 //                     to every Decode (a decoder context leased from a pool);
 //                     default constructible, one per stream.
@@ -206,8 +207,8 @@ inline constexpr bool kDecodesAhead =
 // True when B reads texels through AVX too.
 template <class B>
 inline constexpr bool kReadsWithAvx =
-    requires(const typename B::DecodedBlock& decoded, std::uint32_t t, ChannelValues& values) {
-        { B::ReadTexelWithAvx(decoded, t, values) } noexcept;
+    requires(const typename B::DecodedBlock& decoded, std::uint32_t step, ChannelValues& values) {
+        { B::ReadTexelWithAvx(decoded, step, values) } noexcept;
     };
 
 // Decodes the stored bytes through B's decoder, with the stream's context when
