@@ -18,6 +18,9 @@ inline bool ProcessorHasF16C() noexcept {
     return ProcessorHasAvx() && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
 }
 
+
+inline bool ProcessorHasAvx2AndF16C() noexcept { return ProcessorHasF16C() && __builtin_cpu_supports("avx2"); }
+
 inline bool ProcessorHasAvx2AndBmi2() noexcept {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");

@@ -125,15 +125,13 @@ struct ChannelFieldOps<Bytes, std::tuple<Cs...>> {
     [[gnu::target("f16c")]] static void UnpackWithF16C(PixelValue& value, const std::uint8_t* pixel) noexcept
         requires kUnpacksWithF16C
     {
-        if constexpr (kUnpacksLanes) {
-            StoreLanes(value, lanes::ToDoubles(lanes::PackedHalvesToFloats(LoadWord(pixel))));
-        } else {
-            const std::uint64_t word = LoadWord(pixel);
-            std::uint64_t halves = 0;
-            unsigned shift = 0;
-            ((halves |= std::uint64_t{Cs::Decode((word >> Cs::kOffset) & Cs::Bits::kMask)} << shift, shift += 16), ...);
-            StoreFieldLanes(value, lanes::ToDoubles(lanes::PackedHalvesToFloats(halves)));
-        }
+        const lanes::Float4 singles = lanes::PackedHalvesToFloats(PackedHalves(pixel));
+        if constexpr (kStoresWide)
+            StoreWide(value, _mm256_cvtps_pd(singles));
+        else if constexpr (kUnpacksLanes)
+            StoreLanes(value, lanes::ToDoubles(singles));
+        else
+            StoreFieldLanes(value, lanes::ToDoubles(singles));
     }
 
     // Pack through the processor's half conversion, the same bits; only for
@@ -352,12 +350,112 @@ private:
         StoreFieldLanes(value, lanes::ToDoubles(lanes::HalvesToFloats(halves)));
     }
 
+    // The halves of a pixel's fields, 16 bits each in field order.
+    static std::uint64_t PackedHalves(const std::uint8_t* pixel) noexcept
+        requires kUnpacksWithF16C
+    {
+        const std::uint64_t word = LoadWord(pixel);
+        if constexpr (kUnpacksLanes) {
+            return word;
+        } else {
+            std::uint64_t halves = 0;
+            unsigned shift = 0;
+            ((halves |= std::uint64_t{Cs::Decode((word >> Cs::kOffset) & Cs::Bits::kMask)} << shift, shift += 16), ...);
+            return halves;
+        }
+    }
+
     // Lane n holds the value of the n-th field in bit order.
     static void StoreFieldLanes(PixelValue& value, const lanes::Doubles4& converted) noexcept {
         std::size_t lane = 0;
         ((value.values[ChannelIndex(Cs::kChannel)] = converted[lane++]), ...);
     }
 
+    // The n-th field in bit order holds channel id first + n.
+    static constexpr bool kFieldsInIdOrder = [] {
+        if constexpr (sizeof...(Cs) == 0) {
+            return false;
+        } else {
+            constexpr std::size_t first = ChannelIndex(std::tuple_element_t<0, std::tuple<Cs...>>::kChannel);
+            std::size_t n = 0;
+            return ((ChannelIndex(Cs::kChannel) == first + n++) && ...);
+        }
+    }();
+    // Four doubles go out in one 32-byte store: three or four lanes of
+    // channels in id order, and a fourth lane without a field holds +0.0,
+    // what the entry of the channel after the layout's last one keeps anyway.
+    static constexpr bool kStoresWide = [] {
+        constexpr std::size_t kFields = sizeof...(Cs);
+        if constexpr (kFields < 3 || !(kUnpacksLanes ? kLanesInIdOrder : kHasPackedHalves && kFieldsInIdOrder)) {
+            return false;
+        } else {
+            constexpr std::size_t kFirst = ChannelIndex(std::tuple_element_t<0, std::tuple<Cs...>>::kChannel);
+            constexpr bool kFourthLaneEmpty = !kUnpacksLanes || Bytes == 3 * sizeof(typename Lanes::Order::Stored);
+            return (kFields == 4 || kFourthLaneEmpty) && kFirst + 4 <= kChannelCount;
+        }
+    }();
+
+    // Four entries from the first channel's on. The value record starts a
+    // cache line; a store that split two lines would cost more than it saves.
+    [[gnu::target("avx"), gnu::always_inline]] static void StoreWide(PixelValue& value, __m256d converted) noexcept {
+        constexpr std::size_t kFirst = ChannelIndex(std::tuple_element_t<0, std::tuple<Cs...>>::kChannel);
+        static_assert(kFirst * sizeof(double) % 64 + sizeof converted <= 64, "one cache line holds the four entries");
+        _mm256_storeu_pd(&value.values[kFirst], converted);
+    }
+
+    // How far a field's bits move up to form its half (the small floats' shift).
+    template <class F>
+    static constexpr int kUpToHalf = [] {
+        if constexpr (requires { F::kHalfShift; })
+            return static_cast<int>(F::kHalfShift);
+        else
+            return 0;
+    }();
+
+    // Per lane in field order: a field's shift down, its mask, its shift up.
+    // The lane past the last field shifts everything out.
+    struct HalfLaneShifts {
+        std::array<int, 4> down = {32, 32, 32, 32};
+        std::array<int, 4> mask = {};
+        std::array<int, 4> up = {};
+    };
+    static constexpr HalfLaneShifts kHalfLaneShifts = [] {
+        HalfLaneShifts shifts;
+        std::size_t n = 0;
+        ((shifts.down[n] = Cs::kOffset, shifts.mask[n] = static_cast<int>(Cs::Bits::kMask), shifts.up[n++] = kUpToHalf<Cs>), ...);
+        return shifts;
+    }();
+
+    // The halves of a 32-bit word's fields, one per 32-bit lane in field
+    // order: Decode of each field, by per-lane shifts.
+    [[gnu::target("avx2")]] static __m128i PackedHalfLanes(const std::uint8_t* pixel) noexcept {
+        constexpr HalfLaneShifts k = kHalfLaneShifts;
+        const __m128i word = _mm_set1_epi32(static_cast<int>(LoadWord(pixel)));
+        const __m128i fields = _mm_and_si128(_mm_srlv_epi32(word, _mm_setr_epi32(k.down[0], k.down[1], k.down[2], k.down[3])),
+                                             _mm_setr_epi32(k.mask[0], k.mask[1], k.mask[2], k.mask[3]));
+        return _mm_sllv_epi32(fields, _mm_setr_epi32(k.up[0], k.up[1], k.up[2], k.up[3]));
+    }
+
+public:
+    // Whether UnpackWide serves the layout: lanes that convert in one 256-bit
+    // vector, or fields of a 32-bit word that widen to halves, and go out in
+    // one store.
+    static constexpr bool kUnpacksWide =
+        kStoresWide && (kHasPackedHalves ? Bytes == 4 : requires(const std::uint8_t* pixel) { PixelLanes::ConvertWide(pixel); });
+
+    // Unpack in 256-bit vectors, the same doubles; only for processors with AVX2 and F16C.
+    [[gnu::target("avx2,f16c")]] static void UnpackWide(PixelValue& value, const std::uint8_t* pixel) noexcept
+        requires kUnpacksWide
+    {
+        if constexpr (kHasPackedHalves) {
+            const __m128i halves = PackedHalfLanes(pixel);
+            StoreWide(value, _mm256_cvtps_pd(_mm_cvtph_ps(_mm_packus_epi32(halves, halves))));
+        } else {
+            StoreWide(value, PixelLanes::ConvertWide(pixel));
+        }
+    }
+
+private:
     // The value of the n-th field in bit order in lane n, as StoreFieldLanes takes them.
     static lanes::Doubles4 FieldLaneValues(const PixelValue& value) noexcept {
         const double fields[4] = {value.values[ChannelIndex(Cs::kChannel)]...};

@@ -140,7 +140,8 @@ inline std::uint64_t LowWords(Int4 lanes) noexcept {
 }
 
 // The lanes of a pixel of Bytes bytes whose fields are of Order; `kConverts`
-// only for the kinds and sizes below.
+// only for the kinds and sizes below. ConvertWide, where a kind has it, gives
+// Convert's doubles in one 256-bit vector, for processors with AVX2 only.
 template <class Order, std::size_t Bytes>
 struct PixelLanes {
     static constexpr bool kConverts = false;
@@ -159,6 +160,9 @@ struct PixelLanes<IntegerOrder<std::uint8_t>, Bytes> {
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(LoadLittleEndian<Bytes>(pixel)));
         return ToDoubles(std::bit_cast<Int4>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
     }
+    [[gnu::target("avx2")]] static __m256d ConvertWide(const std::uint8_t* pixel) noexcept {
+        return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(LoadLittleEndian<Bytes>(pixel)))));
+    }
 };
 
 template <std::size_t Bytes>
@@ -173,6 +177,9 @@ struct PixelLanes<IntegerOrder<std::int8_t>, Bytes> {
         const __m128i spread = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, bytes), _mm_unpacklo_epi8(bytes, bytes));
         return ToDoubles(std::bit_cast<Int4>(_mm_srai_epi32(spread, 24)));
     }
+    [[gnu::target("avx2")]] static __m256d ConvertWide(const std::uint8_t* pixel) noexcept {
+        return _mm256_cvtepi32_pd(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(static_cast<int>(LoadLittleEndian<Bytes>(pixel)))));
+    }
 };
 
 template <std::size_t Bytes>
@@ -186,6 +193,9 @@ struct PixelLanes<IntegerOrder<std::uint16_t>, Bytes> {
         const __m128i words = _mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)));
         return ToDoubles(std::bit_cast<Int4>(_mm_unpacklo_epi16(words, _mm_setzero_si128())));
     }
+    [[gnu::target("avx2")]] static __m256d ConvertWide(const std::uint8_t* pixel) noexcept {
+        return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)))));
+    }
 };
 
 template <std::size_t Bytes>
@@ -197,6 +207,9 @@ struct PixelLanes<IntegerOrder<std::int16_t>, Bytes> {
     static Doubles4 Convert(const std::uint8_t* pixel) noexcept {
         const __m128i words = _mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)));
         return ToDoubles(std::bit_cast<Int4>(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16)));
+    }
+    [[gnu::target("avx2")]] static __m256d ConvertWide(const std::uint8_t* pixel) noexcept {
+        return _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_cvtsi64_si128(static_cast<long long>(LoadLittleEndian<Bytes>(pixel)))));
     }
 };
 
@@ -224,6 +237,11 @@ struct PixelLanes<FloatOrder<float>, Bytes> {
         std::memcpy(&singles, pixel, Bytes);
         return ToDoubles(singles);
     }
+    [[gnu::target("avx2")]] static __m256d ConvertWide(const std::uint8_t* pixel) noexcept
+        requires(Bytes == 16)
+    {
+        return _mm256_cvtps_pd(_mm_loadu_ps(reinterpret_cast<const float*>(pixel)));
+    }
     static void Store(std::uint8_t* pixel, const Doubles4& values) noexcept {
         const Float4 singles = RoundToSingles(values);
         std::memcpy(pixel, &singles, Bytes);
@@ -241,6 +259,26 @@ struct PixelLanes<IntegerOrder<std::uint64_t>, Bytes> {
         __m128i high = _mm_setzero_si128();
         std::memcpy(&high, pixel + 16, Bytes - 16);
         return {Uint64sToDoubles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel))), Uint64sToDoubles(high)};
+    }
+    // Uint64sToDoubles over all four lanes at once. The exponents of 2^52
+    // and 2^84 fill the high halves of their lanes and nothing else, so a
+    // blend of those halves puts them in.
+    [[gnu::target("avx2")]] static __m256d ConvertWide(const std::uint8_t* pixel) noexcept
+        requires(Bytes >= 24)
+    {
+        __m256i values;
+        if constexpr (Bytes == 32) {
+            values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
+        } else {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+            values = _mm256_inserti128_si256(_mm256_castsi128_si256(low), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel + 16)), 1);
+        }
+        constexpr int kHighHalves = 0xAA;
+        const __m256i lowParts = _mm256_blend_epi32(values, _mm256_castpd_si256(_mm256_set1_pd(0x1p52)), kHighHalves);
+        const __m256i highParts =
+            _mm256_blend_epi32(_mm256_srli_epi64(values, 32), _mm256_castpd_si256(_mm256_set1_pd(0x1p84)), kHighHalves);
+        return _mm256_add_pd(_mm256_sub_pd(_mm256_castsi256_pd(highParts), _mm256_set1_pd(0x1p84 + 0x1p52)),
+                             _mm256_castsi256_pd(lowParts));
     }
     static void Store(std::uint8_t* pixel, const Doubles4& values) noexcept {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), TruncateToUint64Bits(values.low));

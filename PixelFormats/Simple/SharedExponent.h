@@ -1,6 +1,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <array>
 #include <bit>
@@ -84,6 +85,20 @@ struct SharedExponentLayout {
         value.values[1] = code.red * scale;
         value.values[2] = code.green * scale;
         value.values[3] = code.blue * scale;
+    }
+
+    // Unpack in 256-bit vectors, the same doubles (each product is exact):
+    // each lane's mantissa moved to the top and back down, the fourth lane
+    // shifted out to +0.0 for the entry after blue, which stays zero anyway.
+    // Only for processors with AVX2.
+    static constexpr bool kUnpacksWide = true;
+    [[gnu::target("avx2")]] static void UnpackWide(PixelValue& value, const std::uint8_t* pixel) noexcept {
+        const auto word = static_cast<std::uint32_t>(LoadLittleEndian<4>(pixel));
+        constexpr int kTop = 32 - 9;
+        const __m128i toTop = _mm_setr_epi32(kTop - RedOffset, kTop - GreenOffset, kTop - BlueOffset, 32);
+        const __m128i mantissas = _mm_srli_epi32(_mm_sllv_epi32(_mm_set1_epi32(static_cast<int>(word)), toTop), kTop);
+        const __m256d scale = _mm256_set1_pd(detail::PowerOfTwo(static_cast<int>((word >> ExponentOffset) & 0x1Fu) - 24));
+        _mm256_storeu_pd(&value.values[1], _mm256_mul_pd(_mm256_cvtepi32_pd(mantissas), scale));
     }
 
     static void Pack(std::uint8_t* pixel, const PixelValue& value) noexcept {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -77,14 +76,11 @@ public:
         }
 
         // Inside the run neither the end of the bytes nor the end of the row
-        // is near, so the step needs no checks.
+        // is near, so the step needs no checks, and the value holds the
+        // run's row already.
         const PixelValue* StepInRun() {
             const std::int64_t x = this->m_position.x;
             this->m_value.x = x;
-            // As in StampAndAdvance: no 16-byte load of the position that
-            // the last Read stored half of.
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            this->m_value.y = this->m_position.y;
             this->m_offset += kBytesPerPixel;
             this->m_position.x = x + 1;
             return &this->m_value;
@@ -96,10 +92,12 @@ public:
         // The run from the current pixel: it holds the pixels that lie wholly
         // in the bytes and are followed by another in their row (the last
         // one of a row takes the full step, to the next row). Offsets and x
-        // grow together inside it, so one compare of the offset decides.
+        // grow together inside it, so one compare of the offset decides. A
+        // run starts once the value holds its row: the first read of a row
+        // (or after a Seek to another one) stamps it on the checked path.
         void StartRun() {
             m_runEnd = 0;
-            if (this->IsAtEnd() || !this->IsInside(this->m_position)) return;
+            if (this->IsAtEnd() || !this->IsInside(this->m_position) || this->m_value.y != this->m_position.y) return;
             const auto following = static_cast<std::uint64_t>(this->SignedWidth() - 1 - this->m_position.x);
             m_runEnd = std::min(this->m_elementLimit,
                                 SaturatingAdd(this->m_offset, SaturatingMultiply(following, kBytesPerPixel)));
@@ -122,6 +120,21 @@ public:
         [[gnu::target("f16c")]] const PixelValue* Read() override {
             if (this->m_offset < this->m_runEnd) [[likely]] {
                 Layout::UnpackWithF16C(this->m_value, this->CurrentBytes());
+                return this->StepInRun();
+            }
+            return this->ReadAtRunEnd([](PixelValue& value, const std::uint8_t* bytes) { Layout::Unpack(value, bytes); });
+        }
+    };
+
+    // The stream of a layout that unpacks in 256-bit vectors, on a processor
+    // with AVX2 and F16C.
+    class WideLayoutInputPixelStream final : public InputPixelStream {
+    public:
+        using InputPixelStream::InputPixelStream;
+
+        [[gnu::target("avx2,f16c")]] const PixelValue* Read() override {
+            if (this->m_offset < this->m_runEnd) [[likely]] {
+                Layout::UnpackWide(this->m_value, this->CurrentBytes());
                 return this->StepInRun();
             }
             return this->ReadAtRunEnd([](PixelValue& value, const std::uint8_t* bytes) { Layout::Unpack(value, bytes); });
@@ -194,6 +207,9 @@ public:
     const std::type_info& GetPixelType() const override { return typeid(P); }
 
     InputPixelStreamPtr CreatePlaneInputStream(const PlaneDesc& plane) const override {
+        if constexpr (requires { requires Layout::kUnpacksWide; }) {
+            if (HasAvx2AndF16C()) return std::make_unique<WideLayoutInputPixelStream>(this, plane);
+        }
         if constexpr (requires { requires Layout::kUnpacksWithF16C; }) {
             if (HasF16C()) return std::make_unique<F16CLayoutInputPixelStream>(this, plane);
         }
@@ -246,6 +262,11 @@ private:
     static bool HasF16C() noexcept {
         static const bool hasF16C = ProcessorHasF16C();
         return hasF16C;
+    }
+
+    static bool HasAvx2AndF16C() noexcept {
+        static const bool hasAvx2AndF16C = ProcessorHasAvx2AndF16C();
+        return hasAvx2AndF16C;
     }
 
     static std::uint64_t PitchOf(const PlaneDesc& plane) noexcept {

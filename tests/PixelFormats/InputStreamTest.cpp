@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <typeinfo>
 #include <vector>
 
 #include "PixelFormats/Core/PixelFormat.h"
+#include "PixelFormats/Core/ProcessorFeatures.h"
 #include "PixelFormats/Simple/PixelStructs.h"
 #include "PixelFormats/Simple/SimplePixelFormatBase.h"
 #include "PlaneFixtures.h"
+#include "StructCatalogue.h"
 
 namespace Tolk {
 namespace {
@@ -325,6 +330,160 @@ TEST(InputStreamTest, DerivedStreamsReplaceUnpackAndSeeTheCurrentPosition) {
         EXPECT_EQ(value->values[1], 10.0 + static_cast<double>(i)) << i;
         EXPECT_EQ(value->values[2], static_cast<double>((i % 3) & 1)) << i;
     }
+}
+
+}  // namespace
+}  // namespace Tolk
+
+namespace Tolk {
+namespace {
+
+// Every form of a layout's stream that this processor runs, made directly:
+// the portable one, the F16C one where the layout has it and the 256-bit one
+// where it has that.
+template <class P>
+std::vector<InputPixelStreamPtr> StreamFormsOf(const IPixelFormatInternal& format, const PlaneDesc& plane) {
+    using Base = SimplePixelFormatBase<P>;
+    std::vector<InputPixelStreamPtr> forms;
+    forms.push_back(std::make_unique<typename Base::LayoutInputPixelStream>(&format, plane));
+    if constexpr (requires { requires P::Layout::kUnpacksWithF16C; })
+        if (ProcessorHasF16C()) forms.push_back(std::make_unique<typename Base::F16CLayoutInputPixelStream>(&format, plane));
+    if constexpr (requires { requires P::Layout::kUnpacksWide; })
+        if (ProcessorHasAvx2AndF16C()) forms.push_back(std::make_unique<typename Base::WideLayoutInputPixelStream>(&format, plane));
+    return forms;
+}
+
+void ExpectSameReads(const PixelValue& expected, const PixelValue& read) {
+    for (std::size_t id = 0; id < kChannelCount; ++id)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read.values[id]), std::bit_cast<std::uint64_t>(expected.values[id])) << "channel " << id;
+    ASSERT_EQ(read.x, expected.x);
+    ASSERT_EQ(read.y, expected.y);
+    ASSERT_EQ(read.format, expected.format);
+}
+
+// The format makes the 256-bit form exactly where the processor has AVX2
+// and F16C and the layout converts in such vectors; every form reads the
+// same bits, positions and ends as the portable one over the same walk of
+// reads, Seeks and Rewinds, on geometries whose rows end early, have gaps or
+// stop inside the bytes.
+template <class P>
+void ExpectEveryStreamFormReadsAsThePortable(const char* name, bool wide, const std::vector<std::uint8_t>& pixels) {
+    SCOPED_TRACE(name);
+    const PixelFormat& format = *Testing::SpecOf(name).format;
+    const auto& internal = dynamic_cast<const IPixelFormatInternal&>(format);
+    const InputPixelStreamPtr made = format.CreatePlaneInputStream(MakePlane(Testing::ExactBytes(pixels), 1, 1, 0));
+    EXPECT_EQ(typeid(*made) == typeid(typename SimplePixelFormatBase<P>::WideLayoutInputPixelStream), wide && ProcessorHasAvx2AndF16C());
+    const std::uint64_t count = pixels.size() / sizeof(P);
+    std::mt19937 random(16);
+    struct Geometry {
+        std::uint64_t width;
+        std::uint64_t gap;  // between rows
+        std::uint64_t cut;  // bytes short of the last row
+    };
+    for (const Geometry& geometry : {Geometry{1, 0, 0}, Geometry{5, 3, sizeof(P) + 1}, Geometry{count / 3, 0, sizeof(P) + 1},
+                                     Geometry{count / 3, 3, 0}}) {
+        const auto [width, gap, cut] = geometry;
+        const std::uint64_t pitch = width * sizeof(P) + gap;
+        const std::uint64_t height = (pixels.size() + gap) / pitch;
+        const std::vector<std::uint8_t> bytes(pixels.begin(), pixels.end() - static_cast<std::ptrdiff_t>(cut));
+        const PlaneDesc plane = MakePlane(Testing::ExactBytes(bytes), width, height, gap != 0 ? pitch : 0);
+        std::vector<InputPixelStreamPtr> forms = StreamFormsOf<P>(internal, plane);
+        const InputPixelStreamPtr& portable = forms.front();
+        for (int step = 0; step < 2 * static_cast<int>(count); ++step) {
+            SCOPED_TRACE(::testing::Message() << width << " wide, pitch " << pitch << ", cut " << cut << ", step " << step);
+            const unsigned operation = random() % 64;
+            if (operation == 0) {
+                for (const InputPixelStreamPtr& stream : forms) stream->Rewind();
+            } else if (operation < 3) {
+                const PixelPosition to{static_cast<std::int64_t>(random() % (width + 2)) - 1,
+                                       static_cast<std::int64_t>(random() % (height + 2)) - 1};
+                for (const InputPixelStreamPtr& stream : forms) stream->Seek(to);
+            } else {
+                const PixelValue expected = *portable->Read();
+                for (std::size_t form = 1; form < forms.size(); ++form)
+                    ASSERT_NO_FATAL_FAILURE(ExpectSameReads(expected, *forms[form]->Read())) << "form " << form;
+            }
+            for (const InputPixelStreamPtr& stream : forms) {
+                ASSERT_EQ(stream->IsAtEnd(), portable->IsAtEnd());
+                ASSERT_EQ(stream->GetPosition().x, portable->GetPosition().x);
+                ASSERT_EQ(stream->GetPosition().y, portable->GetPosition().y);
+            }
+        }
+    }
+}
+
+// Pixels of random bits (NaNs, infinities and subnormals among the floats),
+// then the given words, each in every lane where a word is one lane.
+template <class P>
+std::vector<std::uint8_t> PixelsWith(const std::vector<std::uint64_t>& words, std::size_t randomPixels) {
+    std::mt19937_64 random(sizeof(P));
+    std::vector<std::uint8_t> bytes(randomPixels * sizeof(P));
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    for (const std::uint64_t word : words) {
+        constexpr std::size_t kWordBytes = std::min<std::size_t>(sizeof(P), 8);
+        for (std::size_t lane = 0; lane < sizeof(P) / kWordBytes; ++lane) {
+            std::vector<std::uint8_t> pixel(sizeof(P), 0x5A);
+            std::memcpy(pixel.data() + lane * kWordBytes, &word, kWordBytes);
+            bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+        }
+    }
+    return bytes;
+}
+
+// Every code of the packed floats' fields in each of them, as the stream
+// reads them: R11G11B10's small floats, RGB9E5's mantissas under every exponent.
+std::vector<std::uint8_t> PackedFloatWords() {
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&bytes](std::uint32_t word) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    };
+    for (std::uint32_t code = 0; code < 2048; ++code) {
+        put(code | (2047 - code) << 11 | (code % 1024) << 22);
+        put((code * 7 % 2048) | code << 11 | (1023 - code % 1024) << 22);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> SharedExponentWords() {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t exponent = 0; exponent < 32; ++exponent) {
+        for (std::uint32_t mantissa = 0; mantissa < 512; mantissa += 3) {
+            const std::uint32_t word = mantissa | (511 - mantissa) << 9 | (mantissa * 5 % 512) << 18 | exponent << 27;
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+        }
+    }
+    return bytes;
+}
+
+// A fourth lane that holds bits but no channel would put them in the entry
+// after the last channel: such a layout keeps the portable store.
+using ThreeBytesAndUnused = FieldLayout<4, UintField<ChannelId::Red, 0, 8>, UintField<ChannelId::Green, 8, 8>,
+                                        UintField<ChannelId::Blue, 16, 8>, UnusedField<24, 8>>;
+static_assert(!ThreeBytesAndUnused::kUnpacksWide);
+static_assert(FieldLayout<3, UintField<ChannelId::Red, 0, 8>, UintField<ChannelId::Green, 8, 8>, UintField<ChannelId::Blue, 16, 8>>::kUnpacksWide);
+
+TEST(InputStreamTest, EveryStreamFormReadsTheBitsOfThePortableOne) {
+    const std::vector<std::uint64_t> kWideIntegers = {
+        0, 1, (std::uint64_t{1} << 53) - 1, (std::uint64_t{1} << 53) + 1, (std::uint64_t{1} << 63) - 1, std::uint64_t{1} << 63,
+        0x8000000000000401u, ~std::uint64_t{0}, ~std::uint64_t{0} - 1024, 0xFFFFFFFFu, 0x100000000u, 0x1FFFFFFFFFFFFFu};
+    ExpectEveryStreamFormReadsAsThePortable<R8G8B8A8UintPixel>("R8G8B8A8UintPixel", true, PixelsWith<R8G8B8A8UintPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R8G8B8A8SintPixel>("R8G8B8A8SintPixel", true, PixelsWith<R8G8B8A8SintPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R8G8B8UintPixel>("R8G8B8UintPixel", true, PixelsWith<R8G8B8UintPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R8G8B8SintPixel>("R8G8B8SintPixel", true, PixelsWith<R8G8B8SintPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R16G16B16A16UintPixel>("R16G16B16A16UintPixel", true, PixelsWith<R16G16B16A16UintPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R16G16B16SintPixel>("R16G16B16SintPixel", true, PixelsWith<R16G16B16SintPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R32G32B32A32FloatPixel>("R32G32B32A32FloatPixel", true, PixelsWith<R32G32B32A32FloatPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R64G64B64A64UintPixel>("R64G64B64A64UintPixel", true, PixelsWith<R64G64B64A64UintPixel>(kWideIntegers, 100));
+    ExpectEveryStreamFormReadsAsThePortable<R64G64B64UintPixel>("R64G64B64UintPixel", true, PixelsWith<R64G64B64UintPixel>(kWideIntegers, 100));
+    ExpectEveryStreamFormReadsAsThePortable<R11G11B10FloatPixel>("R11G11B10FloatPixel", true, PackedFloatWords());
+    ExpectEveryStreamFormReadsAsThePortable<R9G9B9E5FloatPixel>("R9G9B9E5FloatPixel", true, SharedExponentWords());
+    // Halves take the F16C form; channels out of lane order and two channels
+    // keep the portable store.
+    ExpectEveryStreamFormReadsAsThePortable<R16G16B16A16FloatPixel>("R16G16B16A16FloatPixel", false, PixelsWith<R16G16B16A16FloatPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R16G16B16FloatPixel>("R16G16B16FloatPixel", false, PixelsWith<R16G16B16FloatPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<B8G8R8X8UintPixel>("B8G8R8X8UintPixel", false, PixelsWith<B8G8R8X8UintPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<B8G8R8A8UintPixel>("B8G8R8A8UintPixel", false, PixelsWith<B8G8R8A8UintPixel>({}, 300));
+    ExpectEveryStreamFormReadsAsThePortable<R32G32FloatPixel>("R32G32FloatPixel", false, PixelsWith<R32G32FloatPixel>({}, 300));
 }
 
 }  // namespace
