@@ -21,6 +21,11 @@ inline bool ProcessorHasF16C() noexcept {
 
 inline bool ProcessorHasAvx2AndF16C() noexcept { return ProcessorHasF16C() && __builtin_cpu_supports("avx2"); }
 
+inline bool ProcessorHasAvx2AndFma() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
 inline bool ProcessorHasAvx2AndBmi2() noexcept {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");

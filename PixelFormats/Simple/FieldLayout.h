@@ -340,6 +340,11 @@ private:
         kUnpacksLanes && std::ranges::all_of(kPackedBits, [](std::uint8_t bits) { return bits == 0xFF; }) &&
         requires(std::uint8_t* pixel, const lanes::Doubles4& values) { PixelLanes::Store(pixel, values); };
 
+    // Apart, so that the quick form of PackWithAvx2 saves no registers.
+    [[gnu::noinline]] static void PackOutsideTheQuickForm(std::uint8_t* pixel, const PixelValue& value) noexcept {
+        Pack(pixel, value);
+    }
+
     // Fields of one word that widen to halves (the small unsigned floats)
     // unpack as halves together, one per lane in field order. Their Pack
     // stays per field: its scalar rule costs less than the lanes.
@@ -477,6 +482,25 @@ private:
         const typename F::Stored value = F::Load(pixel);
         if (F::Order::Less(value, F::Load(minimum))) F::Put(minimum, value);
         if (F::Order::Less(F::Load(maximum), value)) F::Put(maximum, value);
+    }
+
+public:
+    // Declared after the lane traits, which its requirement reads.
+    // Whether PackWithAvx2 serves the layout: fields that store as lanes with
+    // a quick form, of consecutive channels (so their doubles load together).
+    static constexpr bool kPacksWithAvx2 =
+        kStoresLanes && kLanesInIdOrder &&
+        requires(std::uint8_t* pixel, const double* values) { PixelLanes::StoreSmallWithAvx(pixel, values); };
+
+    // Pack's bits, mostly through the quick form; only for processors with
+    // AVX2 and FMA, as the stream that takes it (the quick form needs AVX).
+    [[gnu::target("avx2,fma")]] static void PackWithAvx2(std::uint8_t* pixel, const PixelValue& value) noexcept
+        requires kPacksWithAvx2
+    {
+        constexpr std::size_t kFirst = ChannelIndex(std::tuple_element_t<0, std::tuple<Cs...>>::kChannel);
+        static_assert(kFirst + 4 <= kChannelCount, "the quick form reads four doubles");
+        if (!PixelLanes::StoreSmallWithAvx(pixel, &value.values[kFirst])) [[unlikely]]
+            PackOutsideTheQuickForm(pixel, value);
     }
 };
 

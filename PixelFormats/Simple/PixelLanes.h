@@ -285,6 +285,31 @@ struct PixelLanes<IntegerOrder<std::uint64_t>, Bytes> {
         const __m128i high = TruncateToUint64Bits(values.high);
         std::memcpy(pixel + 16, &high, Bytes - 16);
     }
+    // Store's bits when every one of the first Bytes / 8 doubles at `values`
+    // truncates into [0, 2^52), as nearly all do: then trunc(v) + 2^52 is
+    // exact and its mantissa is the field. Stores nothing and returns false
+    // otherwise (NaN and infinities included). Reads four doubles whatever
+    // Bytes is. Only for processors with AVX.
+    [[gnu::target("avx")]] static bool StoreSmallWithAvx(std::uint8_t* pixel, const double* values) noexcept {
+        const __m256d twoTo52 = _mm256_set1_pd(0x1p52);
+        const __m256d truncated = _mm256_round_pd(_mm256_loadu_pd(values), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        // Only sums in [2^52, 2^53) keep the sign and exponent of 2^52.
+        const __m256i fields = _mm256_castpd_si256(_mm256_xor_pd(_mm256_add_pd(truncated, twoTo52), twoTo52));
+        // The sign and exponent bits of the lanes with a field: those of
+        // -infinity. Broadcast from memory: GCC builds four equal lanes
+        // through the stack in code for AVX.
+        static constexpr double kTop = -std::numeric_limits<double>::infinity();
+        const __m256d top = _mm256_broadcast_sd(&kTop);
+        const __m256d used = Bytes == 32 ? top : _mm256_blend_pd(top, _mm256_setzero_pd(), Bytes == 24 ? 0x8 : 0xC);
+        if (!_mm256_testz_si256(fields, _mm256_castpd_si256(used))) return false;
+        if constexpr (Bytes == 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), fields);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm256_castsi256_si128(fields));
+            if constexpr (Bytes == 24) _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + 16), _mm256_extractf128_si256(fields, 1));
+        }
+        return true;
+    }
 };
 
 }  // namespace Tolk::lanes

@@ -32,6 +32,13 @@ constexpr double PowerOfTwo(int e) noexcept {
     return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52);
 }
 
+// Two lanes of `bits`. In code for AVX, GCC builds a 128-bit constant of two
+// equal lanes from a general register in three instructions; the low half
+// of a 256-bit one is an operand in memory.
+[[gnu::target("avx")]] inline __m128i RepeatedWithAvx(std::int64_t bits) noexcept {
+    return _mm256_castsi256_si128(_mm256_set1_epi64x(bits));
+}
+
 }  // namespace detail
 
 inline constexpr double kLargestSharedExponentValue = 65408.0;  // 511 x 2^7
@@ -64,6 +71,38 @@ inline SharedExponentCode EncodeSharedExponent(double red, double green, double 
     return {exponent, static_cast<unsigned>(_mm_cvtsi128_si32(redGreenCodes)),
             static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(redGreenCodes, 1))),
             static_cast<unsigned>(_mm_cvtsi128_si32(blueCode))};
+}
+
+// EncodeSharedExponent of rgbx[0..2], packed into a word with the fields at
+// the given bit offsets; rgbx[3] is read and ignored. Only for processors
+// with AVX2 and FMA. The same chain as the portable encoder on four lanes
+// at once: the fourth lane carries the exponent's floor, and the packing
+// stays in the vector unit up to the last move.
+template <unsigned RedOffset, unsigned GreenOffset, unsigned BlueOffset, unsigned ExponentOffset>
+    requires(ExponentOffset <= 27)
+[[gnu::target("avx2,fma")]] inline std::uint32_t PackSharedExponentWithAvx2(const double* rgbx) noexcept {
+    // maxpd keeps its second operand unless the first is greater (NaN and
+    // -0.0 become +0.0); the fourth lane ends as 2^-16 whatever it held.
+    const __m256d floor = _mm256_setr_pd(0.0, 0.0, 0.0, 0x1p-16);
+    const __m256d ceiling = _mm256_setr_pd(kLargestSharedExponentValue, kLargestSharedExponentValue, kLargestSharedExponentValue, 0x1p-16);
+    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(_mm256_loadu_pd(rgbx), floor), ceiling);
+    const __m128d pairs = _mm_max_pd(_mm256_castpd256_pd128(clamped), _mm256_extractf128_pd(clamped, 1));
+    const __m128d largest = _mm_max_pd(pairs, _mm_permute_pd(pairs, 1));
+    // As in EncodeSharedExponent: the exponent of the largest rounded to 9
+    // bits half up, and the scale 2^(24 - E) from it, in both lanes.
+    const __m128i roundedBits = _mm_add_epi64(_mm_castpd_si128(largest), detail::RepeatedWithAvx(std::int64_t{1} << 43));
+    const __m128i exponentBits = _mm_and_si128(roundedBits, detail::RepeatedWithAvx(0x7FF0000000000000));
+    const __m128d scale = _mm_castsi128_pd(_mm_sub_epi64(detail::RepeatedWithAvx(std::int64_t{2 * 1023 + 8} << 52), exponentBits));
+    // One rounding of v x scale + 0.5 gives the portable encoder's two: the
+    // product is exact unless it underflows, and then both sums are 0.5.
+    const __m128i mantissas = _mm256_cvttpd_epi32(_mm256_fmadd_pd(clamped, _mm256_set_m128d(scale, scale), _mm256_set1_pd(0.5)));
+    // Mantissas below 512 and E below 32 keep their fields apart, so they
+    // combine by OR; the fourth lane shifts out whole.
+    const __m128i fields = _mm_sllv_epi32(mantissas, _mm_setr_epi32(RedOffset, GreenOffset, BlueOffset, 32));
+    const __m128i exponent =
+        _mm_srli_epi64(_mm_sub_epi64(exponentBits, detail::RepeatedWithAvx(std::int64_t{1023 - 16} << 52)), 52 - ExponentOffset);
+    const __m128i halves = _mm_or_si128(_mm_or_si128(fields, exponent), _mm_unpackhi_epi64(fields, fields));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(halves, _mm_srli_epi64(halves, 32))));
 }
 
 // The layout of a 4-byte shared-exponent pixel with its fields at the given
@@ -106,6 +145,13 @@ struct SharedExponentLayout {
         const std::uint32_t word = code.exponent << ExponentOffset | code.red << RedOffset | code.green << GreenOffset |
                                    code.blue << BlueOffset;
         BitField<0, 32>::Store(pixel, word);
+    }
+
+    static constexpr bool kPacksWithAvx2 = true;
+
+    // Pack's bits, through PackSharedExponentWithAvx2; only for processors with AVX2 and FMA.
+    [[gnu::target("avx2,fma")]] static void PackWithAvx2(std::uint8_t* pixel, const PixelValue& value) noexcept {
+        BitField<0, 32>::Store(pixel, PackSharedExponentWithAvx2<RedOffset, GreenOffset, BlueOffset, ExponentOffset>(&value.values[1]));
     }
 
     // Per channel the smallest and largest decoded value, each on its own:

@@ -192,6 +192,29 @@ public:
         }
     };
 
+    // The stream of a layout with a quicker Pack for processors with AVX2 and FMA.
+    class Avx2LayoutOutputPixelStream final : public OutputPixelStream {
+    public:
+        using OutputPixelStream::OutputPixelStream;
+
+        [[gnu::target("avx2,fma")]] bool Write(const PixelValue& value) override {
+            if (!this->IsInRow(value)) [[unlikely]]
+                return WriteInOtherRow(value);
+            Layout::PackWithAvx2(this->RowTarget(value), value);
+            return true;
+        }
+
+    private:
+        // Apart, through the portable Pack (the same bits), so that the write
+        // inside the row sets up no stack frame.
+        [[gnu::noinline]] bool WriteInOtherRow(const PixelValue& value) {
+            std::uint8_t* const target = this->TargetInOtherRow(value);
+            if (target == nullptr) return false;
+            Layout::Pack(target, value);
+            return true;
+        }
+    };
+
     bool IsWritable() const override { return true; }
     std::uint64_t GetChannelMask() const override { return Layout::kChannelMask; }
     std::uint64_t GetFloatChannelMask() const override { return Layout::kFloatChannelMask; }
@@ -219,6 +242,9 @@ public:
     OutputPixelStreamPtr CreatePlaneOutputStream(const PlaneDesc& plane) const override {
         if constexpr (requires { requires Layout::kUnpacksWithF16C; }) {
             if (HasF16C()) return std::make_unique<F16CLayoutOutputPixelStream>(this, plane);
+        }
+        if constexpr (requires { requires Layout::kPacksWithAvx2; }) {
+            if (HasAvx2AndFma()) return std::make_unique<Avx2LayoutOutputPixelStream>(this, plane);
         }
         return std::make_unique<LayoutOutputPixelStream>(this, plane);
     }
@@ -267,6 +293,11 @@ private:
     static bool HasAvx2AndF16C() noexcept {
         static const bool hasAvx2AndF16C = ProcessorHasAvx2AndF16C();
         return hasAvx2AndF16C;
+    }
+
+    static bool HasAvx2AndFma() noexcept {
+        static const bool hasAvx2AndFma = ProcessorHasAvx2AndFma();
+        return hasAvx2AndFma;
     }
 
     static std::uint64_t PitchOf(const PlaneDesc& plane) noexcept {
