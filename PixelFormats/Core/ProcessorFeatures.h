@@ -18,7 +18,6 @@ inline bool ProcessorHasF16C() noexcept {
     return ProcessorHasAvx() && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
 }
 
-
 inline bool ProcessorHasAvx2AndF16C() noexcept { return ProcessorHasF16C() && __builtin_cpu_supports("avx2"); }
 
 inline bool ProcessorHasAvx2AndFma() noexcept {
