@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "BlockTestSupport.h"
@@ -341,9 +342,9 @@ RuleWalk WalkByTheRules(const PlaneDesc& plane, std::optional<PixelPosition> see
 
 // The texels up to the end, without the checks of ReadToEnd: the rules walk
 // runs over thousands of streams.
-std::vector<ProbeTexel> ReadTexels(IInputPixelStream& stream) {
+std::vector<ProbeTexel> ReadTexels(IInputPixelStream& stream, std::size_t limit = 10000) {
     std::vector<ProbeTexel> texels;
-    while (!stream.IsAtEnd() && texels.size() < 10000) {
+    while (!stream.IsAtEnd() && texels.size() < limit) {
         const PixelValue* value = stream.Read();
         texels.push_back({value->x, value->y, static_cast<std::uint32_t>(value->values[1]),
                           static_cast<std::uint32_t>(value->values[2])});
@@ -391,6 +392,61 @@ TEST(BlockWalkTest, EveryGeometryWalksAsTheRulesSay) {
     ExpectTheRulesWalk<Probe4x4>({0, 8, 12, 24}, {0, 7, 8, 16, 31, 32, 33, 64, 100});
     ExpectTheRulesWalk<ColumnProbe4x4>({0, 16}, {0, 8, 24, 32, 48});
     ExpectTheRulesWalk<Probe12x10>({0, 16, 40}, {0, 15, 16, 40, 64, 200});
+}
+
+// Seeks into the blocks at the right and bottom edges, back into the block
+// the stream stands on (before or after the texels read), and anywhere, each
+// followed by reads across the rows of blocks partly outside the plane: after
+// each Seek the stream reads what the rules walk reads from there.
+template <class B>
+void ExpectSeeksAcrossPartialBlocksWalkAsTheRulesSay() {
+    const std::int64_t w = B::kBlockWidth;
+    const std::int64_t h = B::kBlockHeight;
+    SCOPED_TRACE(::testing::Message() << w << " x " << h << (B::TexelOffsetOf(1).dy == 1 ? " column-major" : ""));
+    std::mt19937 random(static_cast<std::uint32_t>(w * h));
+    const auto below = [&random](std::int64_t n) { return static_cast<std::int64_t>(random() % n); };
+    // One column and h - 1 rows of the last blocks inside; then w - 1 columns and one row.
+    for (const PixelPosition size : {PixelPosition{2 * w + 1, 3 * h - 1}, PixelPosition{2 * w - 1, h + 1}}) {
+        const auto columns = static_cast<std::uint64_t>((size.x + w - 1) / w);
+        const auto rows = static_cast<std::uint64_t>((size.y + h - 1) / h);
+        const PlaneDesc plane = ProbePlane<B>(static_cast<std::uint64_t>(size.x), static_cast<std::uint64_t>(size.y),
+                                              0, columns * rows * sizeof(typename B::PixelBlock));
+        const InputPixelStreamPtr stream = TestFormatOf<B>().CreatePlaneInputStream(plane);
+        PixelPosition last{0, 0};
+        for (int seek = 0; seek < 120; ++seek) {
+            PixelPosition target;
+            switch (seek % 4) {
+                case 0: target = {size.x - 1 - below(w), below(size.y)}; break;
+                case 1: target = {below(size.x), size.y - 1 - below(h)}; break;
+                case 2:
+                    target = {std::min(size.x - 1, last.x / w * w + below(w)),
+                              std::min(size.y - 1, last.y / h * h + below(h))};
+                    break;
+                default: target = seek % 16 == 3 ? PixelPosition{size.x, below(size.y)} : last; break;
+            }
+            stream->Seek(target);
+            const std::vector<ProbeTexel> texels = ReadTexels(*stream, static_cast<std::size_t>(below(3 * w * h)));
+            std::vector<ProbeTexel> expected = WalkByTheRules<B>(plane, target).texels;
+            expected.resize(std::min(expected.size(), texels.size()));
+            ASSERT_EQ(texels, expected) << "seek " << seek << " to " << target;
+            if (!texels.empty()) last = {texels.back().x, texels.back().y};
+        }
+    }
+}
+
+template <std::uint32_t W, std::uint32_t H>
+using RowProbe = Testing::ProbeBlock<W, H, RowMajorFootprint, 16>;
+
+template <class... Blocks>
+void ExpectSeeksAcrossPartialBlocksWalkAsTheRulesSayFor() {
+    (ExpectSeeksAcrossPartialBlocksWalkAsTheRulesSay<Blocks>(), ...);
+}
+
+TEST(BlockWalkTest, SeeksAcrossPartialBlocksWalkAsTheRulesSayAtEveryFootprint) {
+    ExpectSeeksAcrossPartialBlocksWalkAsTheRulesSayFor<
+        Probe4x4, ColumnProbe4x4, Testing::ProbeBlock<8, 1, RowMajorFootprint, 2>, RowProbe<5, 4>, RowProbe<5, 5>,
+        RowProbe<6, 5>, RowProbe<6, 6>, RowProbe<8, 5>, RowProbe<8, 6>, RowProbe<8, 8>, RowProbe<10, 5>,
+        RowProbe<10, 6>, RowProbe<10, 8>, RowProbe<10, 10>, Probe12x10, RowProbe<12, 12>>();
 }
 
 }  // namespace
